@@ -1,0 +1,44 @@
+# kestrel_add_build(<build>): one build configuration from configs/<build>/.
+#
+# A build is its own configuration data (configs/<build>/config.cpp and build.cmake) plus the
+# image data generated from images/data/ with the build's scrambling constant. Everything else is
+# compiled once into the shared libraries, so a build adds one small library and its executables.
+#
+# Folders hook in by defining these functions before the builds are added:
+#   kestrel_generate_images(<build> <key> <out-var>)  generated image sources (tools/)
+#   kestrel_add_cli(<build>)                          kestrel-<build>-cli (cli/)
+#   kestrel_add_desktop(<build>)                      kestrel-<build> (app/, when Qt is present)
+function(kestrel_add_build build)
+  set(dir ${PROJECT_SOURCE_DIR}/configs/${build})
+  if(NOT EXISTS ${dir}/build.cmake)
+    message(FATAL_ERROR "configs/${build}/build.cmake is missing")
+  endif()
+  include(${dir}/build.cmake)
+  foreach(var KESTREL_SCRAMBLE_KEY KESTREL_ACCESS_STRING)
+    if(NOT DEFINED ${var})
+      message(FATAL_ERROR "configs/${build}/build.cmake must set ${var}")
+    endif()
+  endforeach()
+  string(LENGTH "${KESTREL_ACCESS_STRING}" access_length)
+  if(NOT access_length EQUAL 15)
+    message(FATAL_ERROR "configs/${build}: the access string must have 15 characters")
+  endif()
+
+  set(sources ${dir}/config.cpp)
+  if(COMMAND kestrel_generate_images)
+    kestrel_generate_images(${build} ${KESTREL_SCRAMBLE_KEY} image_sources)
+    list(APPEND sources ${image_sources})
+  endif()
+  add_library(kestrel_config_${build} STATIC ${sources})
+  target_include_directories(kestrel_config_${build} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(kestrel_config_${build} PRIVATE
+    KESTREL_SCRAMBLE_KEY=${KESTREL_SCRAMBLE_KEY}
+    KESTREL_ACCESS_STRING="${KESTREL_ACCESS_STRING}")
+
+  if(COMMAND kestrel_add_cli)
+    kestrel_add_cli(${build})
+  endif()
+  if(Qt6_FOUND AND COMMAND kestrel_add_desktop)
+    kestrel_add_desktop(${build})
+  endif()
+endfunction()

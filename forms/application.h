@@ -1,0 +1,42 @@
+// The application object of the window-component layer: title, message processing, message boxes,
+// exception display and the message loop, all carried out by the backend that renders the forms.
+#pragma once
+
+#include <string>
+
+#include "forms/controls.h"
+
+constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_TOPMOST = 0x40000;
+constexpr int IDOK = 1;
+
+// What a renderer provides. The headless backend is the default until another one is installed.
+class FormsBackend {
+ public:
+  virtual ~FormsBackend() = default;
+  virtual void Changed(TControl& control, Property what) = 0;
+  virtual void ProcessMessages() = 0;
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  virtual void ShowException(const std::string& message) = 0;
+  // Runs until the main form closes.
+  virtual void RunMessageLoop(TForm& mainForm) = 0;
+  virtual void MainFormClosed() = 0;
+};
+
+class TApplication {
+ public:
+  std::string title;
+  TForm* mainForm = nullptr;  // the first form shown by Run, or set by start-up
+
+  void SetTitle(const std::string& text);
+  void ProcessMessages();
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  void ShowException(const std::string& message);
+  void Run();
+};
+
+extern TApplication Application;
+
+// Installs a backend (not owned); null goes back to the built-in headless one.
+void SetFormsBackend(FormsBackend* backend);
+FormsBackend& CurrentFormsBackend();

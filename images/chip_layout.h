@@ -1,0 +1,35 @@
+// Memory layout of the supported microcontrollers: family, address unit, block size, end of the
+// application area and the jump into the bootloader, by chip code and bootloader version.
+#pragma once
+
+#include <cstdint>
+
+enum class ChipFamily : uint8_t { Pic18, Pic24 };
+
+struct ChipLayoutRecord {
+  int32_t addressUnit;
+  int32_t reserve;
+  uint8_t jumpBytes[8];
+  int32_t jumpLength;
+};
+
+// Constants of one supported chip code.
+struct ChipInfo {
+  uint8_t chipCode;
+  const char* statusText;  // "Found 258"
+  uint8_t column;          // region table column
+  ChipFamily family;
+  int32_t blockSize;        // image bytes per program frame
+  int32_t flashSize;        // 8-bit family: flash bytes
+  int32_t bootloaderEntry;  // 16-bit family: entry address in address units
+  bool fillLastBlock;       // last program frame filled to a whole block (71, 72)
+};
+
+extern ChipLayoutRecord ChipLayout;
+
+// Null for a chip code that is not supported.
+const ChipInfo* FindChip(uint8_t chipCode);
+void SelectChipLayout(uint8_t chipCode, uint8_t bootloaderVersion);
+// First address the application may not reach, for the chip under the current ChipLayout.
+int32_t ProgramEnd(const ChipInfo& chip);
+void ResetChipLayout();

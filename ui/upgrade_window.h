@@ -1,0 +1,23 @@
+// TForm5, the production-line Upgrade main window: START and STOP, one or two progress bars, a
+// five-panel status bar that carries every text, and the "Serial Port" menu entry.
+#pragma once
+
+#include "forms/controls.h"
+
+class TForm5 : public TForm {
+ public:
+  TForm5();
+
+  TPanel Panel1{this, "Panel1"};
+  TButton Button1{&Panel1, "Button1"};
+  TButton Button2{&Panel1, "Button2"};
+  TProgressBar ProgressBar1{this, "ProgressBar1"};
+  TProgressBar ProgressBar2{this, "ProgressBar2"};
+  TStatusBar StatusBar1{this, "StatusBar1"};
+  TMenuItem SerialPort1{this, "SerialPort1"};
+
+  void Button1Click();
+  void Button2Click();
+  void SerialPort1Click();
+  void FormClose();
+};
