@@ -1,0 +1,67 @@
+// The process-wide notifier, its start by the command-line switch and the outcome record.
+#include "notifier/notifier.h"
+
+#include <strings.h>
+
+#include <memory>
+
+#include "ui/status.h"
+
+namespace {
+
+struct NotifierState {
+  std::vector<std::string> commandLine;
+  std::unique_ptr<UdpDataHandler> handler;
+};
+
+NotifierState& State() {
+  static NotifierState state;
+  return state;
+}
+
+void PassOutcome(uint8_t outcome) {
+  if (UdpDataHandler* handler = Notifier()) handler->NotifyOutcome(outcome);
+}
+
+void PutBigEndian(OutcomeRecord& record, size_t at, uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8) record[at++] = static_cast<uint8_t>(word >> shift);
+}
+
+}  // namespace
+
+OutcomeRecord MakeOutcomeRecord(uint8_t outcome) {
+  OutcomeRecord record{};
+  PutBigEndian(record, 0, outcome);
+  PutBigEndian(record, 4, 0);
+  PutBigEndian(record, 8, 4);
+  return record;
+}
+
+UdpDataHandler::UdpDataHandler(uint16_t port) : defaultPort(port) {}
+
+void UdpDataHandler::NotifyOutcome(uint8_t outcome) {
+  record = MakeOutcomeRecord(outcome);
+}
+
+void SetNotifierCommandLine(int argc, const char* const* argv) {
+  State().commandLine.assign(argv, argv + (argc > 0 ? argc : 0));
+}
+
+void StartNotifierIfRequested() {
+  const std::vector<std::string>& args = State().commandLine;
+  // The whole argument must be the switch: "\p" starts it too, "\Px" does not.
+  if (args.size() < 2 || strcasecmp(args[1].c_str(), "\\P") != 0) return;
+  State().handler = std::make_unique<UdpDataHandler>(NotifierPort);
+  SetOutcomeHook(PassOutcome);
+  State().handler->Activate();
+}
+
+UdpDataHandler* Notifier() {
+  return State().handler.get();
+}
+
+void ResetNotifier() {
+  if (State().handler) SetOutcomeHook(nullptr);
+  State().handler.reset();
+  State().commandLine.clear();
+}
