@@ -1,0 +1,88 @@
+// Checked frame exchange with the bootloader and the sum frames of multi-device runs.
+#include "engine/checked_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/build_config.h"
+#include "engine/frame_plan.h"
+#include "engine/reply.h"
+#include "serial/port_table.h"
+#include "ui/status.h"
+#include "ui/updater_window.h"
+#include "ui/windows.h"
+
+namespace {
+
+constexpr int MaxSends = 5;
+constexpr int ReplyWaitMs = 2000;
+
+struct ResultText {
+  ResultCode code;
+  const char* text;
+};
+
+constexpr ResultText ResultTexts[] = {
+    {-1, " not Response "},
+    {-2, " User Abort !! "},
+    {-3, " CHK Error !! "},
+    {-4, " Incompatible Bootloader !! "},
+};
+
+// Every window variant creates the Updater window, so its status bar always takes the resend count.
+void ShowResend(int attempt) {
+  if (Form1 == nullptr) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "Resend %d", attempt);
+  Form1->StatusBar1.SetPanelText(MessagePanel, text);
+  Form1->StatusBar1.Repaint();
+}
+
+void WriteSumFrame(uint8_t command, const char* payload) {
+  uint8_t frame[2 + 255 + 2];
+  size_t length = std::min<size_t>(std::strlen(payload), 255);
+  frame[0] = command;
+  frame[1] = static_cast<uint8_t>(length);
+  std::memcpy(frame + 2, payload, length);
+  int count = SumFrameTail(frame, static_cast<int>(length) + 2);
+  WritePort(ConfiguredPort, frame, count);
+}
+
+}  // namespace
+
+ResultCode SendChecked(uint8_t* frame, int count) {
+  frame[count] = FrameChecksum(frame, count);
+  for (int attempt = 0;; ++attempt) {
+    ReplyParser.ackReceived = 0;
+    ReplyParser.refusalReceived = 0;
+    WritePort(ConfiguredPort, frame, count + 1);
+    switch (WaitReply(ReplyWaitMs)) {
+      case -2:
+        return -2;
+      case 0:
+        return -1;
+      case 1:
+        return 0;
+      default:
+        // The bootloader answers N when the frame arrived damaged: the same bytes go out again.
+        ShowResend(attempt);
+        if (attempt + 1 >= MaxSends) return -3;
+        break;
+    }
+  }
+}
+
+void ReportResult(ResultCode code) {
+  for (const ResultText& entry : ResultTexts) {
+    if (entry.code == code) ShowStatus(entry.text, clRed, 0);
+  }
+}
+
+void SendAccessFrame() {
+  WriteSumFrame(0x00, TheBuildConfig.accessString);
+}
+
+void SendFollowUpFrame() {
+  WriteSumFrame(0x04, "");
+}

@@ -1,0 +1,212 @@
+// The programming run after a successful search: checks of version, image, size and suitability,
+// programming mode, the write and its outcome, and the follow-ups of multi-device runs.
+#include "engine/programming_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/checked_frame.h"
+#include "engine/compatibility.h"
+#include "engine/frame_writer.h"
+#include "engine/image_reports.h"
+#include "engine/reply.h"
+#include "engine/search.h"
+#include "forms/controls.h"
+#include "images/chip_layout.h"
+#include "images/names.h"
+#include "images/region_table.h"
+#include "serial/port_table.h"
+#include "ui/status.h"
+#include "ui/windows.h"
+
+uint8_t MultiDeviceMode;
+
+namespace {
+
+constexpr uint8_t EnterProgramByte = 0xCC;
+constexpr uint8_t FirstIncompatibleVersion = 33;
+constexpr int ReleaseRecordPolls = 251;
+// Board index assumed for a bootloader that does not report its board.
+constexpr uint8_t OldBootloaderPrint = 2;
+// Column of the chip-72 image: its device gets two seconds before the next search.
+constexpr uint8_t PausedColumn = 9;
+// Tail bytes from this index on are cleared for the chips that fill their last block.
+constexpr int32_t KeptTailBytes = 4;
+
+struct RunPlan {
+  const ChipInfo* chip;
+  int32_t blockSize;
+  int32_t programEnd;
+  int32_t byteCount;
+};
+
+bool SendsReleaseRecord(uint8_t version) {
+  return version >= 8 && version <= 31;
+}
+
+int32_t LittleEndian16(const uint8_t* bytes) {
+  return bytes[0] | (bytes[1] << 8);
+}
+
+void WaitReleaseRecord() {
+  for (int poll = 0; poll < ReleaseRecordPolls && !DeviceInfo.recordComplete; ++poll) {
+    PollReplies();
+    PumpDelay(5);
+  }
+}
+
+// A device whose image was written earlier in this run; false when it is to be written again.
+bool PassOverWrittenDevice(uint8_t column) {
+  switch (FollowUp(column)) {
+    case 1:
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return true;
+    case 2:
+      SendAccessFrame();
+      PumpDelay(300);
+      ReadAndDiscard();
+      SendFollowUpFrame();
+      PumpDelay(300);
+      ReadAndDiscard();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ClearTailBytes(uint8_t column) {
+  RegionDescriptor& region = RegionTable[0][column];
+  if (region.tailBytes == nullptr) return;
+  for (int32_t i = KeptTailBytes; i < region.tailLength; ++i) region.tailBytes[i] = 0;
+}
+
+// Sizes of the run for a supported chip; false (already reported) when there is nothing to write.
+bool PlanRun(RunPlan& plan, TStatusBar& statusBar) {
+  const ChipInfo& chip = *plan.chip;
+  SelectChipLayout(chip.chipCode, DeviceInfo.bootloaderVersion);
+  plan.blockSize = chip.blockSize;
+  plan.programEnd = ProgramEnd(chip);
+  if (chip.fillLastBlock) ClearTailBytes(chip.column);
+  if (chip.family == ChipFamily::Pic18) {
+    plan.byteCount = std::min(CurrentImage.programSize, plan.programEnd);
+  } else {
+    plan.byteCount = CurrentImage.programSize;
+    if (2 * plan.programEnd < CurrentImage.programSize) {
+      ReportImageTooBig();
+      return false;
+    }
+  }
+  if (CurrentImage.programSize <= 1) {
+    ReportNoImage();
+    return false;
+  }
+  statusBar.SetPanelText(DevicePanel, chip.statusText);
+  return true;
+}
+
+void ReadImageCodes(const ChipInfo& chip) {
+  int32_t offset = FamilyFacts(chip.family).imageCodesOffset;
+  if (!CurrentImage.plain && CurrentImage.programSize > offset + 1) {
+    uint8_t key = ScrambleKey(0, ScramblingEnabled);
+    CurrentImage.printIndex = CurrentImage.programBytes[offset] ^ key;
+    CurrentImage.preparationCode = CurrentImage.programBytes[offset + 1] ^ key;
+  }
+  if (chip.family == ChipFamily::Pic24 && SendsReleaseRecord(DeviceInfo.bootloaderVersion)) {
+    DeviceInfo.skipStart = LittleEndian16(DeviceInfo.skipStartBytes);
+    DeviceInfo.skipLength = LittleEndian16(DeviceInfo.skipLengthBytes);
+  }
+}
+
+// Image board 0 or 255 means "any board"; an old bootloader reports nothing to compare with.
+bool ImageRefused(TStatusBar& statusBar) {
+  uint8_t imagePrint = CurrentImage.printIndex;
+  if (imagePrint == 0 || imagePrint == 255 || !DeviceInfo.versionSeen) return false;
+  if (ImageSuitsDevice(DeviceInfo.printIndex, DeviceInfo.preparationCode, imagePrint,
+                       CurrentImage.preparationCode)) {
+    return false;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%s - Preparation %x", PrintName(imagePrint),
+                CurrentImage.preparationCode);
+  ShowStatus(text, clRed, 0);
+  statusBar.SetPanelText(DevicePanel, "Warning!!");
+  statusBar.SetPanelText(InfoPanel, "not suitable apparatus");
+  return true;
+}
+
+void ShowLoaded(TStatusBar& statusBar, int32_t byteCount) {
+  if (Form6 != nullptr || Form5 != nullptr) return;
+  int32_t unit = ChipLayout.addressUnit;
+  char text[64];
+  std::snprintf(text, sizeof text, "Loaded %d bytes (%04X to %04X)",
+                CurrentImage.programSize / unit, 0, byteCount / unit);
+  statusBar.SetPanelText(InfoPanel, text);
+}
+
+// Bootloaders from version 5 on wait for this byte before they take frames; their answer carries
+// nothing the run needs.
+void EnterProgrammingMode(TStatusBar& statusBar) {
+  if (!DeviceInfo.versionSeen || DeviceInfo.bootloaderVersion < 5) return;
+  statusBar.SetPanelText(MessagePanel, "Entry in PrgMode");
+  ReplyParser.ackReceived = 0;
+  ReplyParser.refusalReceived = 0;
+  WritePort(ConfiguredPort, &EnterProgramByte, 1);
+  WaitReply(2000);
+}
+
+void ShowSuccess(TStatusBar& statusBar) {
+  if (Form6 != nullptr) {
+    ShowProgress("Successfully updated", clGreen);
+  } else if (Form5 != nullptr) {
+    statusBar.SetPanelText(MessagePanel, "Program OK");
+  } else {
+    ShowStatus(" Program Ok ", clGreen, 1);
+  }
+  ShowUpdateIdle();
+}
+
+}  // namespace
+
+int PrgMode(TProgressBar& progressBar, TStatusBar& statusBar) {
+  progressBar.SetPosition(0);
+  progressBar.SetSmooth(false);
+  if (DeviceInfo.bootloaderVersion >= FirstIncompatibleVersion) {
+    ShowIdentification();
+    ReportResult(-4);
+    return 0;
+  }
+  if (SendsReleaseRecord(DeviceInfo.bootloaderVersion)) WaitReleaseRecord();
+  if (!DeviceInfo.versionSeen) DeviceInfo.printIndex = OldBootloaderPrint;
+  uint8_t column = SelectImage(DeviceInfo.chipCode, DeviceInfo.printIndex);
+  if (MultiDeviceMode && PendingMark(column) == 0 && PassOverWrittenDevice(column)) return 1;
+
+  RunPlan plan{FindChip(DeviceInfo.chipCode), 64, 0, 0};
+  if (plan.chip == nullptr) {
+    ShowStatus(" Error !! ", clRed, 0);
+    statusBar.SetPanelText(DevicePanel, "Unknow Device");
+    return 0;
+  }
+  if (!PlanRun(plan, statusBar)) return 0;
+  ReadImageCodes(*plan.chip);
+  ShowImageMark(static_cast<uint8_t>(CurrentImage.plain != 0));
+  ShowIdentification();
+  if (ImageRefused(statusBar)) return 0;
+  ShowLoaded(statusBar, plan.byteCount);
+  EnterProgrammingMode(statusBar);
+  ShowProgress(" Programming... ", clBtnFace);
+  if (WriteImage(progressBar, statusBar, plan.byteCount, plan.blockSize, plan.programEnd,
+                 plan.chip->fillLastBlock) < 0) {
+    return 0;
+  }
+  progressBar.SetPosition(0);
+  ShowSuccess(statusBar);
+  MarkImageDone(column);
+  if (!MultiDeviceMode) return 0;
+  if (column == PausedColumn) {
+    PumpDelay(2000);
+    ReadAndDiscard();
+  }
+  return PendingImageCount;
+}

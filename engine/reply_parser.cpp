@@ -1,0 +1,129 @@
+// The reply parser: turns the bootloader's bytes into acknowledgements, refusals, the device's
+// identification and its release record.
+#include <cstring>
+
+#include "engine/reply.h"
+
+DeviceInfoRecord DeviceInfo;
+ReplyParserState ReplyParser;
+
+namespace {
+
+constexpr uint8_t IdentStart = 0x56;   // V
+constexpr uint8_t Acknowledge = 0x4B;  // K
+constexpr uint8_t Refusal = 0x4E;      // N
+constexpr uint8_t RecordStart = 0x52;  // R
+constexpr uint8_t NoIdentByte = 255;
+
+// Only bootloaders of versions 8 to 31 send a release record; for the others R is an ordinary byte.
+bool SendsReleaseRecord(uint8_t version) {
+  return version >= 8 && version <= 31;
+}
+
+// Record data byte at index: 0-23 release text, 24-25 skip start, 26-27 skip length; each field
+// stays zero-terminated after the byte.
+void StoreRecordByte(int index, uint8_t b) {
+  uint8_t* field = nullptr;
+  int position = 0;
+  if (index < 24) {
+    field = DeviceInfo.releaseText;
+    position = index;
+  } else if (index < 26) {
+    field = DeviceInfo.skipStartBytes;
+    position = index - 24;
+  } else if (index < 28) {
+    field = DeviceInfo.skipLengthBytes;
+    position = index - 26;
+  }
+  if (field == nullptr) return;
+  field[position] = b;
+  field[position + 1] = 0;
+}
+
+void ParseIdleByte(uint8_t b) {
+  DeviceInfoRecord& d = DeviceInfo;
+  if (b == RecordStart && SendsReleaseRecord(d.bootloaderVersion)) {
+    ReplyParser.recordIndex = 0;
+    ReplyParser.recordState = 1;
+  } else if (b == Acknowledge) {
+    d.chipCode = d.pendingChipCode;
+    d.bootloaderVersion = d.pendingVersion;
+    d.printIndex = d.pendingPrintIndex;
+    d.preparationCode = d.pendingPreparationCode;
+    ReplyParser.ackReceived = 1;
+  } else if (b == Refusal) {
+    ReplyParser.refusalReceived = 1;
+  } else if (b == IdentStart) {
+    d.versionSeen = 1;
+    d.pendingVersion = 1;
+    d.identPosition = 0;
+    d.recordComplete = 0;
+  } else {
+    switch (d.identPosition) {
+      case 0:
+        d.pendingVersion = b;
+        d.identPosition = 1;
+        break;
+      case 1:
+        d.pendingChipCode = b;
+        d.identPosition = 2;
+        break;
+      case 2:
+        d.pendingPrintIndex = b;
+        d.identPosition = 3;
+        break;
+      case 3:
+        d.pendingPreparationCode = b;
+        d.identPosition = NoIdentByte;
+        break;
+      default:
+        // An old bootloader identifies itself by its chip code alone.
+        d.versionSeen = 0;
+        d.pendingVersion = 0;
+        d.pendingChipCode = b;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void ParseReplyByte(uint8_t b) {
+  ReplyParserState& p = ReplyParser;
+  switch (p.recordState) {
+    case 0:
+      ParseIdleByte(b);
+      break;
+    case 1:
+      p.recordLength = b;
+      p.recordIndex = 0;
+      p.recordState = 2;
+      break;
+    case 2:
+      p.recordState = 3;
+      break;
+    default:
+      if (p.recordIndex < p.recordLength) {
+        StoreRecordByte(p.recordIndex, b);
+        ++p.recordIndex;
+      } else if (b == Acknowledge) {
+        DeviceInfo.recordComplete = 1;
+        p.recordState = 0;
+      }
+      break;
+  }
+}
+
+void ClearDeviceInfo() {
+  DeviceInfo.chipCode = 0;
+  DeviceInfo.bootloaderVersion = 0;
+  DeviceInfo.printIndex = 0;
+  DeviceInfo.preparationCode = 0;
+}
+
+void ResetReplyState() {
+  std::memset(&DeviceInfo, 0, sizeof DeviceInfo);
+  std::memset(&ReplyParser, 0, sizeof ReplyParser);
+  DeviceInfo.identPosition = NoIdentByte;
+  AbortRequested = 0;
+}

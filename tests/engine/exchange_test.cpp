@@ -1,0 +1,234 @@
+// Waits, checked frames and the frame writer against a scripted bootloader on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/checked_frame.h"
+#include "engine/frame_plan.h"
+#include "engine/frame_writer.h"
+#include "engine/reply.h"
+#include "forms/application.h"
+#include "images/chip_layout.h"
+#include "images/region_table.h"
+#include "pty_peer.h"
+#include "ui/status.h"
+#include "ui/updater_window.h"
+#include "ui/windows.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+const Bytes Ack{0x4B};
+const Bytes Refuse{0x4E};
+
+// Counts message processing, can raise a stop request at a chosen one, and keeps the texts of
+// the Updater window's message panel.
+class RecordingBackend : public FormsBackend {
+ public:
+  int pumps = 0;
+  int stopAt = -1;
+  std::vector<std::string> messages;
+
+  void Changed(TControl& control, Property what) override {
+    if (what == Property::PanelText && Form1 != nullptr && &control == &Form1->StatusBar1) {
+      std::string text = Form1->StatusBar1.PanelText(MessagePanel);
+      if (messages.empty() || messages.back() != text) messages.push_back(text);
+    }
+  }
+  void ProcessMessages() override {
+    if (++pumps == stopAt) AbortRequested = 1;
+  }
+  int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
+  void ShowException(const std::string&) override {}
+  void RunMessageLoop(TForm&) override {}
+  void MainFormClosed() override {}
+};
+
+Bytes WithChecksum(Bytes frame) {
+  frame.push_back(FrameChecksum(frame.data(), static_cast<int>(frame.size())));
+  return frame;
+}
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetReplyState();
+    ResetStatusState();
+    SetFormsBackend(&backend);
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    UpdaterSetupPending = 0;
+  }
+  void TearDown() override {
+    Form1 = nullptr;
+    form.reset();
+    SetFormsBackend(nullptr);
+  }
+  ResultCode Send(Bytes frame) {
+    int count = static_cast<int>(frame.size());
+    frame.push_back(0);
+    return SendChecked(frame.data(), count);
+  }
+  std::vector<std::string> Resends() {
+    std::vector<std::string> resends;
+    for (const std::string& text : backend.messages) {
+      if (text.rfind("Resend", 0) == 0) resends.push_back(text);
+    }
+    return resends;
+  }
+
+  RecordingBackend backend;
+  std::unique_ptr<TForm1> form;
+  PtyPeer peer;
+};
+
+TEST_F(ExchangeTest, AcknowledgedFrameGoesOutOnceWithItsChecksum) {
+  peer.Run({{6, Ack}});
+  EXPECT_EQ(Send({0x40, 0x00, 0x12, 0x01, 0x00}), 0);
+  EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{{0x40, 0x00, 0x12, 0x01, 0x00, 0xAD}}));
+  EXPECT_TRUE(Resends().empty());
+}
+
+TEST_F(ExchangeTest, RefusalThenSilenceIsNoResponse) {
+  peer.Run({{3, Refuse}, {3, {}}});
+  EXPECT_EQ(Send({0x01, 0x02}), -1);
+  std::vector<Bytes> frames = peer.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_EQ(Resends(), (std::vector<std::string>{"Resend 0"}));
+}
+
+TEST_F(ExchangeTest, FiveRefusalsAreAChecksumError) {
+  peer.Run({{3, Refuse}, {3, Refuse}, {3, Refuse}, {3, Refuse}, {3, Refuse}});
+  EXPECT_EQ(Send({0x01, 0x02}), -3);
+  EXPECT_EQ(peer.Frames().size(), 5u);
+  EXPECT_TRUE(peer.Quiet(50));
+  EXPECT_EQ(Resends(),
+            (std::vector<std::string>{"Resend 0", "Resend 1", "Resend 2", "Resend 3", "Resend 4"}));
+  EXPECT_EQ(Form1->StatusBar1.PanelText(1), "Resend 4");
+}
+
+TEST_F(ExchangeTest, StopDuringTheWaitEndsWithoutAnotherSend) {
+  backend.stopAt = 3;
+  peer.Run({{3, {}}});
+  auto start = Clock::now();
+  EXPECT_EQ(Send({0x01, 0x02}), -2);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_EQ(backend.pumps, 3);
+  EXPECT_EQ(peer.Frames().size(), 1u);
+  EXPECT_TRUE(peer.Quiet(50));
+}
+
+TEST_F(ExchangeTest, WaitWakesAsSoonAsTheAnswerArrives) {
+  peer.Send(Ack);
+  auto start = Clock::now();
+  EXPECT_EQ(WaitReply(2000), 1);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_GE(backend.pumps, 1);
+}
+
+TEST_F(ExchangeTest, WaitShorterThanOneSliceReadsNothing) {
+  peer.Send(Ack);
+  EXPECT_EQ(WaitReply(4), 0);
+  EXPECT_EQ(ReplyParser.ackReceived, 0);
+  EXPECT_EQ(WaitReply(100), 1);
+}
+
+TEST_F(ExchangeTest, PendingStopWinsOverAnAnswer) {
+  AbortRequested = 1;
+  peer.Send(Ack);
+  EXPECT_EQ(WaitReply(100), -2);
+  EXPECT_EQ(AbortRequested, 0);
+}
+
+TEST_F(ExchangeTest, SilentWaitCountsItsSlicesAndProcessesMessagesInEach) {
+  auto start = Clock::now();
+  EXPECT_EQ(WaitReply(100), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(backend.pumps, 20);
+}
+
+TEST_F(ExchangeTest, VanishedDeviceIsSilenceWithoutSpinning) {
+  peer.Vanish();
+  auto start = Clock::now();
+  EXPECT_EQ(WaitReply(100), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(backend.pumps, 20);
+  EXPECT_EQ(Send({0x01}), -1);
+}
+
+TEST_F(ExchangeTest, SumFramesGoOutWithoutWaiting) {
+  SendFollowUpFrame();
+  SendAccessFrame();
+  std::vector<Bytes> expected{{0x04, 0x00, 0x00, 0x04}};
+  peer.Run({{4, {}}, {19, {}}});
+  std::vector<Bytes> frames = peer.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], expected[0]);
+  EXPECT_EQ(frames[1][0], 0x00);
+  EXPECT_EQ(frames[1][1], 15);
+  uint16_t sum = 0;
+  for (int i = 0; i < 17; ++i) sum += frames[1][i];
+  EXPECT_EQ(frames[1][17] << 8 | frames[1][18], sum);
+}
+
+// A plain image of 130 bytes, 4 tail bytes and 2 EEPROM bytes written into chip 66, version 5.
+class WriteImageTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
+    CurrentImage = {program, 130, eeprom, 2, tail, 4, 1, 0, 0};
+    SelectChipLayout(66, 5);
+  }
+  ResultCode Write() {
+    return WriteImage(Form1->ProgressBar1, Form1->StatusBar1, 130, 64, 0x7E40, 0);
+  }
+
+  uint8_t program[130];
+  uint8_t eeprom[2] = {0x12, 0x34};
+  uint8_t tail[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+};
+
+TEST_F(WriteImageTest, WorkedExchangeByteForByte) {
+  peer.Run({{69, Ack}, {69, Ack}, {7, Ack}, {69, Ack}, {6, Ack}, {6, Ack}});
+  EXPECT_EQ(Write(), 0);
+  Bytes first{0x00, 0x00, 0x00, 0x40, 0x40, 0xEF, 0x3F, 0xF0};
+  for (int i = 4; i < 64; ++i) first.push_back(static_cast<uint8_t>(i));
+  Bytes second{0x00, 0x00, 0x40, 0x40};
+  for (int i = 64; i < 128; ++i) second.push_back(static_cast<uint8_t>(i));
+  Bytes fix{0x00, 0x7E, 0x40, 0x40};
+  fix.resize(4 + 60, 0xFF);
+  fix.insert(fix.end(), {0xA1, 0xA2, 0xA3, 0xA4});
+  std::vector<Bytes> expected{WithChecksum(first),
+                              WithChecksum(second),
+                              WithChecksum({0x00, 0x00, 0x80, 0x02, 128, 129}),
+                              WithChecksum(fix),
+                              {0x40, 0x00, 0x12, 0x01, 0x00, 0xAD},
+                              WithChecksum({0x40, 0x01, 0x34, 0x01, 0x00})};
+  EXPECT_EQ(peer.Frames(), expected);
+  EXPECT_EQ(program[0], 0x40);
+}
+
+TEST_F(WriteImageTest, SilentProgramFrameEndsTheWriteWithNotResponse) {
+  peer.Run({{69, Ack}, {69, {}}});
+  EXPECT_EQ(Write(), -1);
+  EXPECT_EQ(peer.Frames().size(), 2u);
+  EXPECT_TRUE(peer.Quiet(100));
+  EXPECT_EQ(Form1->Label2.caption, " not Response ");
+}
+
+TEST_F(WriteImageTest, RefusedEepromFrameIsResentUntilAcknowledged) {
+  peer.Run({{69, Ack}, {69, Ack}, {7, Ack}, {69, Ack}, {6, Refuse}, {6, Ack}, {6, Ack}});
+  EXPECT_EQ(Write(), 0);
+  std::vector<Bytes> frames = peer.Frames();
+  ASSERT_EQ(frames.size(), 7u);
+  EXPECT_EQ(frames[4], frames[5]);
+  EXPECT_EQ(Resends(), (std::vector<std::string>{"Resend 0"}));
+}
+
+}  // namespace

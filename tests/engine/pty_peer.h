@@ -1,0 +1,42 @@
+// A scripted bootloader on the far side of a pseudo-terminal that the port table opens as COM1:
+// it reads one frame of a known length per step and answers it (or stays silent).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct PeerStep {
+  int frameBytes;              // bytes to read before answering
+  std::vector<uint8_t> reply;  // empty: silence
+};
+
+class PtyPeer {
+ public:
+  // Creates the pty, links it as com1 in a fresh port folder and opens it as ConfiguredPort 0.
+  PtyPeer();
+  ~PtyPeer();
+  PtyPeer(const PtyPeer&) = delete;
+  PtyPeer& operator=(const PtyPeer&) = delete;
+
+  // Runs the steps on a thread; each frame received is kept for Frames().
+  void Run(std::vector<PeerStep> steps);
+  // Waits for the script to end (or the port to close) and returns the frames received.
+  std::vector<std::vector<uint8_t>> Frames();
+  // Sends bytes at once, outside any step.
+  void Send(const std::vector<uint8_t>& bytes);
+  // True when nothing arrives from the port within ms.
+  bool Quiet(int ms);
+  // Closes the device side: the port sees a hang-up.
+  void Vanish();
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string folder_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> frames_;
+};
