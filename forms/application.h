@@ -26,7 +26,7 @@ class FormsBackend {
 class TApplication {
  public:
   std::string title;
-  TForm* mainForm = nullptr;  // the first form shown by Run, or set by start-up
+  TForm* mainForm = nullptr;  // the first form created, unless start-up sets another
 
   void SetTitle(const std::string& text);
   void ProcessMessages();

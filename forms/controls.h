@@ -10,13 +10,40 @@
 #include "forms/font.h"
 
 enum class ControlKind {
-  Form, Button, Label, Image, Bevel, Panel, ProgressBar, StatusBar, MenuItem, ComboBox, ListBox
+  Form,
+  Button,
+  Label,
+  Image,
+  Bevel,
+  Panel,
+  ProgressBar,
+  StatusBar,
+  MenuItem,
+  ComboBox,
+  ListBox
 };
 
 // What changed, so that a backend redraws only that.
 enum class Property {
-  Caption, Hint, Visible, Enabled, Focus, Font, Color, Transparent, Alignment, Bounds,
-  Position, Range, State, Smooth, PanelText, Items, ItemIndex, BorderStyle, Repaint
+  Caption,
+  Hint,
+  Visible,
+  Enabled,
+  Focus,
+  Font,
+  Color,
+  Transparent,
+  Alignment,
+  Bounds,
+  Position,
+  Range,
+  State,
+  Smooth,
+  PanelText,
+  Items,
+  ItemIndex,
+  BorderStyle,
+  Repaint
 };
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -132,6 +159,7 @@ class TStatusBar : public TControl {
  public:
   TStatusBar(TControl* parent, std::string name) : TControl(ControlKind::StatusBar, parent, name) {}
   std::vector<TStatusPanel> panels;
+  int changedPanel = -1;  // panel of the last PanelText change; -1 when every panel changed
   void SetPanelWidths(std::initializer_list<int> widths);
   // A text for a panel that does not exist is dropped, like the platform's bounds-checked panels.
   void SetPanelText(int index, const std::string& text);
@@ -166,11 +194,15 @@ class TListBox : public TControl {
 
 enum TBorderStyle { bsSingle, bsDialog, bsToolWindow };
 
+// A form starts hidden; the first one created becomes Application.mainForm, as on the desktop.
 class TForm : public TControl {
  public:
-  explicit TForm(std::string name) : TControl(ControlKind::Form, nullptr, name) {}
+  explicit TForm(std::string name);
+  ~TForm() override;
   int clientWidth = 0, clientHeight = 0;
   TBorderStyle borderStyle = bsSingle;
+  bool maximizeBox = true;
+  TControl* activeControl = nullptr;  // the control that has the focus
   bool alphaBlend = false;
   int alphaBlendValue = 255;
   std::vector<TMenuItem*> menu;  // items of the main menu bar
@@ -180,5 +212,5 @@ class TForm : public TControl {
   void SetBorderStyle(TBorderStyle value);
   void SetPosition(int newLeft, int newTop);
   void Show();   // shows the window and runs onShow
-  void Close();     // runs onClose, hides; closing the main form ends the message loop
+  void Close();  // runs onClose, hides; closing the main form ends the message loop
 };

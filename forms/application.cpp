@@ -1,0 +1,43 @@
+// The application object: every service is carried out by the installed backend, the headless one
+// until a renderer installs itself.
+#include "forms/application.h"
+
+#include "forms/headless/headless.h"
+
+TApplication Application;
+
+namespace {
+
+FormsBackend* installedBackend = nullptr;
+
+}  // namespace
+
+void SetFormsBackend(FormsBackend* backend) {
+  installedBackend = backend;
+}
+
+FormsBackend& CurrentFormsBackend() {
+  return installedBackend ? *installedBackend : HeadlessBackend();
+}
+
+void TApplication::SetTitle(const std::string& text) {
+  title = text;
+}
+
+void TApplication::ProcessMessages() {
+  CurrentFormsBackend().ProcessMessages();
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return CurrentFormsBackend().MessageBox(text, caption, flags);
+}
+
+void TApplication::ShowException(const std::string& message) {
+  CurrentFormsBackend().ShowException(message);
+}
+
+void TApplication::Run() {
+  if (!mainForm) return;
+  mainForm->Show();
+  CurrentFormsBackend().RunMessageLoop(*mainForm);
+}
