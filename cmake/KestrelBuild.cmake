@@ -29,7 +29,9 @@ function(kestrel_add_build build)
     kestrel_generate_images(${build} ${KESTREL_SCRAMBLE_KEY} image_sources)
     list(APPEND sources ${image_sources})
   endif()
-  add_library(kestrel_config_${build} STATIC ${sources})
+  # Object files rather than an archive: the shared libraries refer to the build's data, and
+  # objects link whatever the order of the libraries on the link line.
+  add_library(kestrel_config_${build} OBJECT ${sources})
   target_include_directories(kestrel_config_${build} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(kestrel_config_${build} PRIVATE
     KESTREL_SCRAMBLE_KEY=${KESTREL_SCRAMBLE_KEY}

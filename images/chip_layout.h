@@ -25,7 +25,16 @@ struct ChipInfo {
   bool fillLastBlock;       // last program frame filled to a whole block (71, 72)
 };
 
+// Facts shared by every chip of a family.
+struct FamilyInfo {
+  int32_t addressUnit;       // image bytes per device address
+  int32_t jumpLength;        // bytes of the jump into the bootloader
+  int32_t imageCodesOffset;  // image bytes holding the print index and then the preparation code
+};
+
 extern ChipLayoutRecord ChipLayout;
+
+const FamilyInfo& FamilyFacts(ChipFamily family);
 
 // Null for a chip code that is not supported.
 const ChipInfo* FindChip(uint8_t chipCode);

@@ -1,0 +1,150 @@
+// Maps Intel HEX data onto a carried image's program, EEPROM and tail regions, then scrambles the
+// program bytes frame by frame as the programming run expects them.
+#include "tools/image_builder.h"
+
+#include "images/chip_layout.h"
+#include "images/scramble_key.h"
+#include "tools/input_error.h"
+#include "tools/intel_hex.h"
+
+namespace {
+
+// Where a family's HEX files put its memories, in HEX byte addresses.
+struct FamilyMemory {
+  const char* name;
+  uint64_t programSpace;
+  uint64_t eepromBase;
+  uint64_t eepromSize;  // 0: the family's files carry no EEPROM
+  bool zeroFourthByte;  // each 24-bit instruction word takes 4 bytes, the fourth one 0
+};
+
+// PIC18 files hold program memory from 0 (2 MB address space) and data EEPROM from 0xF00000 (1 KB
+// at most on the supported chips). PIC24 / dsPIC33 files hold program memory at twice the
+// program-counter address, 4 bytes per instruction word.
+constexpr FamilyMemory Pic18Memory = {"8-bit (PIC18)", 0x200000, 0xF00000, 1024, false};
+constexpr FamilyMemory Pic24Memory = {"16-bit (PIC24, dsPIC33)", 0x1000000, 0, 0, true};
+
+const FamilyMemory& MemoryOf(ChipFamily family) {
+  return family == ChipFamily::Pic24 ? Pic24Memory : Pic18Memory;
+}
+
+// HEX bytes the chip's application may fill: the whole flash of an 8-bit chip, everything below
+// the bootloader entry of a 16-bit one.
+uint64_t ProgramLimit(const ChipInfo& chip) {
+  if (chip.family == ChipFamily::Pic18) return chip.flashSize;
+  return static_cast<uint64_t>(chip.bootloaderEntry) * FamilyFacts(chip.family).addressUnit;
+}
+
+// Bytes of one region as the HEX file sets them; unset bytes read as erased flash.
+class Region {
+ public:
+  explicit Region(bool zeroFourthByte = false) : zeroFourthByte_(zeroFourthByte) {}
+
+  bool Put(uint64_t index, uint8_t value) {
+    while (bytes_.size() <= index) {
+      bytes_.push_back(zeroFourthByte_ && bytes_.size() % 4 == 3 ? 0x00 : 0xFF);
+      set_.push_back(false);
+    }
+    if (set_[index]) return false;
+    bytes_[index] = value;
+    set_[index] = true;
+    return true;
+  }
+
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+
+ private:
+  bool zeroFourthByte_;
+  std::vector<uint8_t> bytes_;
+  std::vector<bool> set_;
+};
+
+void MapFirmware(const HexFile& hex, const ChipInfo& chip, Region& program, Region& eeprom) {
+  const FamilyMemory& memory = MemoryOf(chip.family);
+  const uint64_t limit = ProgramLimit(chip);
+  for (const HexData& run : hex.data) {
+    const auto fail = [&](const std::string& what) { throw InputError(hex.path, run.line, what); };
+    for (size_t i = 0; i < run.bytes.size(); ++i) {
+      const uint64_t address = run.address + i;
+      const uint8_t value = run.bytes[i];
+      bool fresh = true;
+      if (address >= memory.eepromBase && address < memory.eepromBase + memory.eepromSize) {
+        fresh = eeprom.Put(address - memory.eepromBase, value);
+      } else if (address < limit) {
+        if (memory.zeroFourthByte && address % 4 == 3 && value != 0) {
+          fail("byte " + Hex(value) + " at " + Hex(address) +
+               " must be 0: it is the fourth byte of an instruction word");
+        }
+        fresh = program.Put(address, value);
+      } else if (address < memory.programSpace) {
+        fail("image larger than the chip: address " + Hex(address) + " lies beyond the " +
+             Hex(limit) + " program bytes of chip " + std::to_string(chip.chipCode));
+      } else {
+        fail("address " + Hex(address) + " lies outside the memory of the " + memory.name +
+             " family");
+      }
+      if (!fresh) fail("address " + Hex(address) + " is given a second time");
+    }
+  }
+  if (program.Bytes().empty()) throw InputError(hex.path, hex.endLine, "holds no program data");
+}
+
+std::vector<uint8_t> ReadTail(const std::string& path, const ChipInfo& chip) {
+  const HexFile hex = ReadIntelHex(path);
+  Region tail;
+  for (const HexData& run : hex.data) {
+    for (size_t i = 0; i < run.bytes.size(); ++i) {
+      const uint64_t address = run.address + i;
+      if (address >= static_cast<uint64_t>(chip.blockSize)) {
+        throw InputError(
+            path, run.line,
+            "the tail block must fit in one frame of " + std::to_string(chip.blockSize) + " bytes");
+      }
+      if (!tail.Put(address, run.bytes[i])) {
+        throw InputError(path, run.line, "address " + Hex(address) + " is given a second time");
+      }
+    }
+  }
+  if (tail.Bytes().empty()) throw InputError(path, hex.endLine, "holds no tail bytes");
+  return tail.Bytes();
+}
+
+// Every byte takes the key of the device address at which its frame starts, so the bootloader
+// unscrambles a whole frame with one key.
+void Scramble(std::vector<uint8_t>& program, const ChipInfo& chip, uint8_t constant) {
+  const size_t block = chip.blockSize;
+  const size_t unit = FamilyFacts(chip.family).addressUnit;
+  for (size_t i = 0; i < program.size(); ++i) {
+    const size_t frameAddress = i / block * block / unit;
+    program[i] ^= ScrambleKeyWith(constant, static_cast<uint8_t>(frameAddress));
+  }
+}
+
+}  // namespace
+
+BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant) {
+  BuiltImage image{entry.row, entry.column, {0xFF}, {0xFF}, entry.eeprom ? 1 : 0, {0xFF}, 0, 0, 0};
+  if (entry.placeholder) return image;
+
+  const ChipInfo& chip = *FindChip(entry.chipCode);  // the manifest reader checked the code
+  Region program(MemoryOf(chip.family).zeroFourthByte);
+  Region eeprom;
+  MapFirmware(ReadIntelHex(entry.programHex), chip, program, eeprom);
+  image.program = program.Bytes();
+  image.eepromCount = static_cast<int32_t>(eeprom.Bytes().size());
+  if (image.eepromCount > 0) image.eeprom = eeprom.Bytes();
+  image.tail = ReadTail(entry.tailHex, chip);
+
+  if (entry.plain) {
+    // The programming run takes a plain image's codes from its record, not from its bytes.
+    const size_t codes = FamilyFacts(chip.family).imageCodesOffset;
+    image.plain = 1;
+    if (image.program.size() > codes + 1) {
+      image.printIndex = image.program[codes];
+      image.preparationCode = image.program[codes + 1];
+    }
+  } else {
+    Scramble(image.program, chip, scrambleConstant);
+  }
+  return image;
+}

@@ -1,0 +1,23 @@
+// Turns one manifest entry and its HEX files into the byte regions of a carried image: mapped by
+// the chip's family, checked against the chip's memory and scrambled with the build's constant.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/image_manifest.h"
+
+struct BuiltImage {
+  uint8_t row;
+  uint8_t column;
+  std::vector<uint8_t> program;  // never empty
+  std::vector<uint8_t> eeprom;   // never empty, also when eepromCount is 0
+  int32_t eepromCount;
+  std::vector<uint8_t> tail;
+  int8_t plain;
+  uint8_t printIndex;
+  uint8_t preparationCode;
+};
+
+// Throws InputError naming the file and line at fault.
+BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant);

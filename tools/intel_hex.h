@@ -1,0 +1,22 @@
+// Reader of Intel HEX files (records 00, 01, 02 and 04, every checksum verified) into data runs
+// at absolute HEX byte addresses, each with the line it came from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HexData {
+  uint32_t address;
+  std::vector<uint8_t> bytes;
+  int line;
+};
+
+struct HexFile {
+  std::string path;
+  std::vector<HexData> data;
+  int endLine;  // line of the end-of-file record
+};
+
+// Throws InputError naming the file and line of the first bad record.
+HexFile ReadIntelHex(const std::string& path);
