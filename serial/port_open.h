@@ -15,3 +15,6 @@ void ShowPortPanel(TStatusBar& statusBar);
 // Where "Invalid Port Com" goes: the status display of the windows (text, colour, outcome).
 using PortStatusSink = void (*)(const char* text, int32_t color, uint8_t outcome);
 void SetPortStatusSink(PortStatusSink sink);
+
+// OpenedPort 0, the link's baud rate and no status sink: the state at program start.
+void ResetPortOpening();

@@ -1,0 +1,350 @@
+// The protocol state of the simulated bootloader and of the line of devices it stands for.
+#include "device/bootloader.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr uint8_t Ack = 'K';
+constexpr uint8_t Refusal = 'N';
+constexpr uint8_t VersionMark = 'V';
+constexpr uint8_t RecordMark = 'R';
+constexpr std::array<uint8_t, 3> WakeBytes{0xC2, 0xC5, 0xC6};
+constexpr uint8_t EnterProgramByte = 0xCC;
+constexpr uint8_t EepromCommand = 0x40;
+constexpr size_t EepromFrameLength = 6;
+// An EEPROM frame carries 0x01 0x00 after its data byte.
+constexpr uint8_t EepromMarks[2] = {0x01, 0x00};
+constexpr uint8_t AccessCommand = 0x00;
+constexpr size_t ReleaseTextLength = 24;
+constexpr uint8_t ReleaseDataLength = 28;
+// A block above 255 bytes needs a two-byte length field (the 16-bit family).
+constexpr int32_t LargestShortBlock = 255;
+constexpr int EepromPageSize = 256;
+
+// Listening: takes checked frames; FollowUp: a written device that answered once more takes the
+// updater's sum frames.
+enum class Phase { Asleep, Listening, FollowUp };
+
+struct BootloaderState {
+  DeviceOptions options;
+  std::vector<DeviceRecord> devices;
+  size_t current = 0;
+  Phase phase = Phase::Asleep;
+  std::vector<uint8_t> frame;
+  std::vector<uint8_t> lastFrame;
+  int frameNumber = 0;
+  int refusalsLeft = 0;
+  bool vanishDue = false;
+  uint32_t noiseState = 1;
+  RunCounts totals;
+};
+
+BootloaderState State;
+
+DeviceRecord& Current() {
+  return State.devices[State.current];
+}
+
+bool IsWakeByte(uint8_t byte) {
+  return std::find(WakeBytes.begin(), WakeBytes.end(), byte) != WakeBytes.end();
+}
+
+bool IsControlByte(uint8_t byte) {
+  return byte == Ack || byte == Refusal || byte == VersionMark || byte == RecordMark;
+}
+
+// Line noise that never looks like an answer, so that a test with noise stays repeatable.
+void AppendNoise(std::vector<uint8_t>& answer) {
+  for (int i = 0; i < State.options.faults.noiseBytes; ++i) {
+    uint8_t byte;
+    do {
+      State.noiseState = State.noiseState * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(State.noiseState >> 16);
+    } while (IsControlByte(byte));
+    answer.push_back(byte);
+  }
+  if (State.options.faults.noiseBytes > 0) ++State.totals.faults;
+}
+
+void AppendLittleEndian(std::vector<uint8_t>& bytes, uint16_t value) {
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void AppendReleaseRecord(std::vector<uint8_t>& answer, const ReleaseRecordSpec& release) {
+  answer.insert(answer.end(), {RecordMark, ReleaseDataLength, 0x00});
+  std::string text = release.text;
+  text.resize(ReleaseTextLength, '\0');
+  answer.insert(answer.end(), text.begin(), text.end());
+  AppendLittleEndian(answer, release.skipStart);
+  AppendLittleEndian(answer, release.skipLength);
+  if (!release.endless) answer.push_back(Ack);
+}
+
+std::vector<uint8_t> Identification(DeviceRecord& device) {
+  const DeviceSpec& spec = device.spec;
+  uint8_t chip = static_cast<uint8_t>(spec.chipCode);
+  std::vector<uint8_t> answer;
+  AppendNoise(answer);
+  if (spec.oldBootloader) {
+    answer.insert(answer.end(), {chip, Ack});
+  } else {
+    answer.insert(answer.end(),
+                  {VersionMark, spec.version, chip, spec.printIndex, spec.preparationCode, Ack});
+  }
+  if (spec.release.present) AppendReleaseRecord(answer, spec.release);
+  ++device.counts.identifications;
+  device.eepromPage = 0;
+  device.lastEepromAddress = -1;
+  return answer;
+}
+
+// Which device answers a wake-up: the current one until it is written (and has answered once
+// more when asked to), then the next; with --stay the last one starts afresh.
+DeviceRecord* AnsweringDevice() {
+  while (State.current < State.devices.size()) {
+    DeviceRecord& device = Current();
+    if (!device.written) {
+      State.phase = Phase::Listening;
+      return &device;
+    }
+    if (device.spec.answerAgain && !device.answeredAgain) {
+      device.answeredAgain = true;
+      State.phase = Phase::FollowUp;
+      return &device;
+    }
+    if (State.current + 1 < State.devices.size()) {
+      ++State.current;
+    } else if (State.options.stay) {
+      device.written = false;
+      device.answeredAgain = false;
+    } else {
+      break;
+    }
+  }
+  State.phase = Phase::Asleep;
+  return nullptr;
+}
+
+std::vector<uint8_t> Wake() {
+  if (State.options.faults.onlyRefuse) {
+    ++State.totals.faults;
+    return {Refusal};
+  }
+  DeviceRecord* device = AnsweringDevice();
+  return device ? Identification(*device) : std::vector<uint8_t>{};
+}
+
+bool TwoByteLength(const DeviceRecord& device) {
+  return device.blockSize > LargestShortBlock;
+}
+
+size_t ProgramHeaderLength(const DeviceRecord& device) {
+  return TwoByteLength(device) ? 5 : 4;
+}
+
+uint32_t ProgramDataLength(const DeviceRecord& device, const std::vector<uint8_t>& frame) {
+  return TwoByteLength(device) ? (frame[3] << 8) | frame[4] : frame[3];
+}
+
+// The whole length of the frame being received, 0 while its header is incomplete.
+size_t ExpectedLength() {
+  const std::vector<uint8_t>& frame = State.frame;
+  if (State.phase == Phase::FollowUp) return frame.size() >= 2 ? 2u + frame[1] + 2u : 0;
+  if (frame[0] == EepromCommand) return EepromFrameLength;
+  size_t header = ProgramHeaderLength(Current());
+  return frame.size() >= header ? header + ProgramDataLength(Current(), frame) + 1 : 0;
+}
+
+bool ChecksumGood(const std::vector<uint8_t>& frame) {
+  uint8_t sum = 0;
+  for (uint8_t byte : frame) sum = static_cast<uint8_t>(sum + byte);
+  return sum == 0;
+}
+
+int RefusalsOf(int frameNumber) {
+  int times = 0;
+  for (const FrameRefusal& refusal : State.options.faults.refusals) {
+    if (refusal.frame == frameNumber) times += refusal.times;
+  }
+  return times;
+}
+
+bool IsSilent(int frameNumber) {
+  const std::vector<int>& silent = State.options.faults.silentFrames;
+  return std::find(silent.begin(), silent.end(), frameNumber) != silent.end();
+}
+
+// The bootloader keeps the high address bits of the EEPROM itself: a frame whose one-byte address
+// lies below the previous one's starts the next 256 bytes.
+bool StoreEeprom(DeviceRecord& device, bool resend) {
+  const std::vector<uint8_t>& frame = State.frame;
+  if (frame[3] != EepromMarks[0] || frame[4] != EepromMarks[1]) {
+    ++device.counts.malformed;
+    return false;
+  }
+  int address = frame[1];
+  if (!resend) {
+    if (address < device.lastEepromAddress) ++device.eepromPage;
+    device.lastEepromAddress = address;
+    ++device.counts.eepromFrames;
+  }
+  size_t index = static_cast<size_t>(device.eepromPage * EepromPageSize + address);
+  if (index >= device.eeprom.size()) {
+    ++device.counts.eepromRefused;
+    return false;
+  }
+  device.eeprom[index] = frame[2];
+  return true;
+}
+
+bool StoreProgram(DeviceRecord& device, bool resend) {
+  const std::vector<uint8_t>& frame = State.frame;
+  uint32_t address = (frame[0] << 16) | (frame[1] << 8) | frame[2];
+  uint32_t length = ProgramDataLength(device, frame);
+  if (length > static_cast<uint32_t>(device.blockSize)) {
+    ++device.counts.malformed;
+    return false;
+  }
+  const uint8_t* data = frame.data() + ProgramHeaderLength(device);
+  if (!StoreProgramBytes(device, address, data, static_cast<int32_t>(length))) {
+    if (!resend) {
+      ++device.counts.violations;
+      ++State.totals.violations;
+      device.violationAddresses.push_back(address);
+    }
+    return false;
+  }
+  bool fixBlock = address == static_cast<uint32_t>(device.programEnd);
+  if (!resend) ++(fixBlock ? device.counts.fixFrames : device.counts.programFrames);
+  if (fixBlock) device.written = true;
+  return true;
+}
+
+std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device, bool resend) {
+  if (!ChecksumGood(State.frame)) {
+    ++device.counts.badChecksums;
+    return {Refusal};
+  }
+  if (IsSilent(State.frameNumber)) {
+    ++device.counts.silenced;
+    ++State.totals.faults;
+    return {};
+  }
+  if (State.refusalsLeft > 0) {
+    --State.refusalsLeft;
+    ++device.counts.injectedRefusals;
+    ++State.totals.faults;
+    return {Refusal};
+  }
+  bool stored =
+      State.frame[0] == EepromCommand ? StoreEeprom(device, resend) : StoreProgram(device, resend);
+  return {stored ? Ack : Refusal};
+}
+
+// The updater resends a refused frame byte for byte; anything else is the next frame.
+std::vector<uint8_t> TakeCheckedFrame() {
+  DeviceRecord& device = Current();
+  bool resend = State.frame == State.lastFrame;
+  if (resend) {
+    ++device.counts.resends;
+    ++State.totals.resends;
+  } else {
+    ++State.frameNumber;
+    ++device.counts.frames;
+    ++State.totals.frames;
+    State.lastFrame = State.frame;
+    State.refusalsLeft = RefusalsOf(State.frameNumber);
+  }
+  std::vector<uint8_t> answer = JudgeCheckedFrame(device, resend);
+  if (State.frameNumber == State.options.faults.vanishAfter && !State.vanishDue) {
+    State.vanishDue = true;
+    ++State.totals.faults;
+  }
+  return answer;
+}
+
+// The access and follow-up frames carry a 16-bit sum, high byte first; the updater waits for
+// nothing after them, so they stay unanswered.
+std::vector<uint8_t> TakeSumFrame() {
+  const std::vector<uint8_t>& frame = State.frame;
+  size_t payloadLength = frame[1];
+  uint16_t sum = 0;
+  for (size_t i = 0; i < payloadLength + 2; ++i) sum = static_cast<uint16_t>(sum + frame[i]);
+  uint16_t sent = static_cast<uint16_t>((frame[payloadLength + 2] << 8) | frame[payloadLength + 3]);
+  Current().sumFrames.push_back(
+      {frame[0], std::string(frame.begin() + 2, frame.begin() + 2 + payloadLength), sum == sent});
+  return {};
+}
+
+}  // namespace
+
+void StartBootloader(const DeviceOptions& options) {
+  ResetBootloader();
+  State.options = options;
+  for (const DeviceSpec& spec : options.devices) State.devices.push_back(MakeDeviceRecord(spec));
+}
+
+std::vector<uint8_t> ReceiveByte(uint8_t byte) {
+  if (State.frame.empty()) {
+    if (IsWakeByte(byte)) return Wake();
+    bool listening = State.phase != Phase::Asleep;
+    if (listening && byte == EnterProgramByte) {
+      // A device that answered once more may be programmed again instead.
+      State.phase = Phase::Listening;
+      ++Current().counts.programModeRequests;
+      return {Ack};
+    }
+    if (!listening || !Current().chip) {
+      ++State.totals.ignoredBytes;
+      return {};
+    }
+  }
+  State.frame.push_back(byte);
+  size_t expected = ExpectedLength();
+  if (expected == 0 || State.frame.size() < expected) return {};
+  std::vector<uint8_t> answer =
+      State.phase == Phase::FollowUp ? TakeSumFrame() : TakeCheckedFrame();
+  State.frame.clear();
+  return answer;
+}
+
+bool FramePending() {
+  return !State.frame.empty();
+}
+
+void DropPartialFrame() {
+  State.frame.clear();
+  ++State.totals.droppedFrames;
+}
+
+bool AllDevicesDone() {
+  if (State.options.stay) return false;
+  return std::all_of(State.devices.begin(), State.devices.end(), [](const DeviceRecord& device) {
+    return device.written && (!device.spec.answerAgain || device.answeredAgain);
+  });
+}
+
+bool VanishDue() {
+  return State.vanishDue;
+}
+
+const std::vector<DeviceRecord>& SimulatedDevices() {
+  return State.devices;
+}
+
+const RunCounts& RunTotals() {
+  return State.totals;
+}
+
+std::optional<uint8_t> FlashScrambleConstant(const DeviceRecord& device) {
+  if (State.options.plainImage) return std::nullopt;
+  if (State.options.scrambleConstant) return State.options.scrambleConstant;
+  return WorkOutScrambleConstant(device);
+}
+
+void ResetBootloader() {
+  State = BootloaderState{};
+}

@@ -1,0 +1,43 @@
+// The simulated bootloader's side of the protocol: wake-up bytes, identification and release
+// record, programming mode, checked program, fix and EEPROM frames, the follow-up frames of a
+// production-line run, and the faults it was asked to inject. Bytes in, answer bytes out; the
+// line and its timing are the caller's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "device/device_options.h"
+#include "device/device_record.h"
+
+struct RunCounts {
+  int frames = 0;  // checked frames of all devices, resends not counted
+  int resends = 0;
+  int faults = 0;  // injected: refusals, silences, noise bursts, N-only answers, the vanishing
+  int violations = 0;
+  int ignoredBytes = 0;   // bytes that came while no device listened
+  int droppedFrames = 0;  // frames cut off by a quiet line
+};
+
+void StartBootloader(const DeviceOptions& options);
+
+// The bootloader's answer to one more received byte; usually nothing.
+std::vector<uint8_t> ReceiveByte(uint8_t byte);
+
+// A frame has begun but not ended.
+bool FramePending();
+// The line went quiet in the middle of a frame: its first bytes are forgotten.
+void DropPartialFrame();
+
+// Every device was written and, when asked to, answered once more; never with --stay.
+bool AllDevicesDone();
+// The frame after which the device is to vanish has been answered.
+bool VanishDue();
+
+const std::vector<DeviceRecord>& SimulatedDevices();
+const RunCounts& RunTotals();
+// The constant that unscrambles a device's flash: given, worked out, or none (plain or unknown).
+std::optional<uint8_t> FlashScrambleConstant(const DeviceRecord& device);
+
+void ResetBootloader();

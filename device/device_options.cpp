@@ -1,0 +1,357 @@
+// Command line of kestrel-device. Device keys work both as options (--chip 254) and inside a
+// --device spec (chip=254,...); the options give the defaults of every listed device.
+#include "device/device_options.h"
+
+#include <array>
+#include <charconv>
+
+#include "serial/port_names.h"
+
+namespace {
+
+constexpr size_t ReleaseTextLength = 24;
+
+// Decimal, or hexadecimal after 0x.
+bool ParseNumber(const std::string& text, long min, long max, long& value) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* begin = text.data() + (hex ? 2 : 0);
+  const char* end = text.data() + text.size();
+  auto [rest, error] = std::from_chars(begin, end, value, hex ? 16 : 10);
+  return !text.empty() && error == std::errc() && rest == end && value >= min && value <= max;
+}
+
+template <typename T>
+bool SetNumber(T& field, const std::string& text, long min, long max, const char* what,
+               std::string& error) {
+  long value;
+  if (!ParseNumber(text, min, max, value)) {
+    error = std::string(what) + " must be a number from " + std::to_string(min) + " to " +
+            std::to_string(max) + ", not \"" + text + "\"";
+    return false;
+  }
+  field = static_cast<T>(value);
+  return true;
+}
+
+bool SetFlag(bool& field, const std::string& text, const char* what, std::string& error) {
+  if (text.empty() || text == "1") {
+    field = true;
+  } else if (text == "0") {
+    field = false;
+  } else {
+    error = std::string(what) + " takes no value, 1 or 0, not \"" + text + "\"";
+    return false;
+  }
+  return true;
+}
+
+using DeviceSetter = bool (*)(DeviceSpec&, const std::string&, std::string&);
+
+struct DeviceKey {
+  const char* name;
+  bool flag;
+  DeviceSetter apply;
+};
+
+// A record is sent as soon as any of its parts is asked for.
+const std::array<DeviceKey, 10> DeviceKeys{{
+    {"chip", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       return SetNumber(d.chipCode, v, 0, 255, "chip", e);
+     }},
+    {"version", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       return SetNumber(d.version, v, 0, 255, "version", e);
+     }},
+    {"print", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       return SetNumber(d.printIndex, v, 0, 255, "print", e);
+     }},
+    {"prep", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       return SetNumber(d.preparationCode, v, 0, 255, "prep", e);
+     }},
+    {"old", true,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       return SetFlag(d.oldBootloader, v, "old", e);
+     }},
+    {"answer-again", true,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       return SetFlag(d.answerAgain, v, "answer-again", e);
+     }},
+    {"release", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       if (v.size() > ReleaseTextLength) {
+         e = "release text has more than 24 characters";
+         return false;
+       }
+       d.release.text = v;
+       return d.release.present = true;
+     }},
+    {"skip-start", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       d.release.present = true;
+       return SetNumber(d.release.skipStart, v, 0, 0xFFFF, "skip-start", e);
+     }},
+    {"skip-length", false,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       d.release.present = true;
+       return SetNumber(d.release.skipLength, v, 0, 0xFFFF, "skip-length", e);
+     }},
+    {"endless-record", true,
+     [](DeviceSpec& d, const std::string& v, std::string& e) {
+       d.release.present = true;
+       return SetFlag(d.release.endless, v, "endless-record", e);
+     }},
+}};
+
+const DeviceKey* FindDeviceKey(const std::string& name) {
+  for (const DeviceKey& key : DeviceKeys) {
+    if (name == key.name) return &key;
+  }
+  return nullptr;
+}
+
+bool ParseRefusal(const std::string& text, FrameRefusal& refusal, std::string& error) {
+  size_t times = text.find('x');
+  long frame, count = 1;
+  if (!ParseNumber(text.substr(0, times), 1, 1000000, frame) ||
+      (times != std::string::npos && !ParseNumber(text.substr(times + 1), 1, 1000000, count))) {
+    error = "--refuse takes FRAME or FRAMExTIMES, not \"" + text + "\"";
+    return false;
+  }
+  refusal = {static_cast<int>(frame), static_cast<int>(count)};
+  return true;
+}
+
+bool SetLink(DeviceOptions& options, const std::string& name, std::string& error) {
+  options.linkIndex = PortIndexFromName(name);
+  if (options.linkIndex >= 0) return true;
+  error = "--link takes a port name COM1 to COM257, not \"" + name + "\"";
+  return false;
+}
+
+using RunSetter = bool (*)(DeviceOptions&, const std::string&, std::string&);
+
+struct RunOption {
+  const char* name;
+  bool takesValue;
+  RunSetter apply;
+};
+
+const std::array<RunOption, 16> RunOptions{{
+    {"--key", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       uint8_t key;
+       if (!SetNumber(key, v, 0, 255, "--key", e)) return false;
+       o.scrambleConstant = key;
+       return true;
+     }},
+    {"--plain", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.plainImage = true; }},
+    {"--refuse", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       FrameRefusal refusal;
+       if (!ParseRefusal(v, refusal, e)) return false;
+       o.faults.refusals.push_back(refusal);
+       return true;
+     }},
+    {"--silent", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       int frame;
+       if (!SetNumber(frame, v, 1, 1000000, "--silent", e)) return false;
+       o.faults.silentFrames.push_back(frame);
+       return true;
+     }},
+    {"--noise", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetNumber(o.faults.noiseBytes, v, 0, 4096, "--noise", e);
+     }},
+    {"--vanish-after", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetNumber(o.faults.vanishAfter, v, 1, 1000000, "--vanish-after", e);
+     }},
+    {"--only-n", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.onlyRefuse = true; }},
+    {"--pace", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetNumber(o.paceBaud, v, 50, 4000000, "--pace", e);
+     }},
+    {"--link", true, SetLink},
+    {"--com", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetLink(o, "COM" + v, e);
+     }},
+    {"--stay", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.stay = true; }},
+    {"--idle-timeout", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetNumber(o.idleTimeoutSeconds, v, 1, 86400, "--idle-timeout", e);
+     }},
+    {"--flash-out", true,
+     [](DeviceOptions& o, const std::string& v, std::string&) {
+       return !(o.flashOut = v).empty();
+     }},
+    {"--eeprom-out", true,
+     [](DeviceOptions& o, const std::string& v, std::string&) {
+       return !(o.eepromOut = v).empty();
+     }},
+    {"--summary", true,
+     [](DeviceOptions& o, const std::string& v, std::string&) {
+       return !(o.summaryOut = v).empty();
+     }},
+    {"--help", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.help = true; }},
+}};
+
+const RunOption* FindRunOption(const std::string& name) {
+  for (const RunOption& option : RunOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+// "chip=254,version=9,old": the listed device starts from the defaults of the options.
+bool ParseDeviceSpec(const std::string& text, DeviceSpec& device, std::string& error) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    size_t equals = item.find('=');
+    std::string name = item.substr(0, equals);
+    std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+    const DeviceKey* key = FindDeviceKey(name);
+    if (!key) {
+      error = "--device: unknown key \"" + name + "\"";
+      return false;
+    }
+    if (!key->flag && equals == std::string::npos) {
+      error = "--device: " + name + " needs a value (" + name + "=...)";
+      return false;
+    }
+    if (!key->apply(device, value, error)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& value,
+               std::string& error) {
+  if (i + 1 >= args.size()) {
+    error = args[i] + " needs a value";
+    return false;
+  }
+  value = args[++i];
+  return true;
+}
+
+}  // namespace
+
+bool ParseDeviceOptions(const std::vector<std::string>& args, DeviceOptions& options,
+                        std::string& error) {
+  DeviceSpec defaults;
+  std::vector<std::string> deviceSpecs;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (arg == "--device") {
+      if (!TakeValue(args, i, value, error)) return false;
+      deviceSpecs.push_back(value);
+    } else if (const RunOption* option = FindRunOption(arg)) {
+      if (option->takesValue && !TakeValue(args, i, value, error)) return false;
+      if (!option->apply(options, value, error)) {
+        if (error.empty()) error = arg + " needs a value";
+        return false;
+      }
+    } else if (const DeviceKey* key =
+                   arg.rfind("--", 0) == 0 ? FindDeviceKey(arg.substr(2)) : nullptr) {
+      if (!key->flag && !TakeValue(args, i, value, error)) return false;
+      if (!key->apply(defaults, value, error)) return false;
+    } else {
+      error = "unknown argument \"" + arg + "\" (see --help)";
+      return false;
+    }
+  }
+  if (options.help) return true;
+  if (deviceSpecs.empty()) deviceSpecs.push_back("");
+  for (const std::string& spec : deviceSpecs) {
+    DeviceSpec device = defaults;
+    if (!spec.empty() && !ParseDeviceSpec(spec, device, error)) return false;
+    if (device.chipCode < 0) {
+      error = "every device needs a chip code (--chip or chip= in --device)";
+      return false;
+    }
+    options.devices.push_back(device);
+  }
+  return true;
+}
+
+const char* DeviceHelpText() {
+  return R"(kestrel-device: a simulated bootloader of a Microchip PIC18/PIC24/dsPIC33 device on a
+pseudo-terminal, for trying the updater without hardware.
+
+Usage: kestrel-device --chip CODE [options]
+
+The first line on stdout is the device path of the pseudo-terminal; open it as the serial port
+(or use --link to give it a COM name). The device answers the wake-up bytes 0xC2, 0xC5 and 0xC6
+with its identification: V, version, chip code, print, preparation, K (an old bootloader: chip
+code, K), optionally followed by a release record. It answers the programming-mode byte 0xCC with
+K and every program, fix and EEPROM frame with K, or with N when its checksum is wrong or it
+would write into the bootloader (at or above the application end plus one block).
+
+Device (alone, or the defaults of every --device):
+  --chip CODE           chip code, e.g. 254 or 0xFE (required)
+  --version N           bootloader version (default 5)
+  --print N             board (print) index (default 2)
+  --prep N              preparation code (default 1)
+  --old                 old bootloader: identifies with its chip code and K, without V
+  --release TEXT        send a release record after the identification: R, length 28, one
+                        ignored byte, TEXT in 24 bytes, skip start and skip length (16-bit,
+                        low byte first), K
+  --skip-start A        skip start of the release record (default 0)
+  --skip-length L       skip length of the release record (default 0)
+  --endless-record      the release record never completes (its closing K is left out)
+  --answer-again        once written, the device answers one more wake-up and records the
+                        access frame (00 0F, 15 characters, 16-bit sum) and the follow-up frame
+                        (04 00 00 04) that the updater sends then
+  --device SPEC         one device of a production line; give it once per device, in order. SPEC
+                        is a comma-separated list of the keys above without "--", e.g.
+                        chip=254,version=9,print=16,prep=0x11 or chip=72,version=9,old,answer-again.
+                        The next device answers once the one before has been written (its fix
+                        block received) and, with answer-again, has answered once more.
+
+Image:
+  --key K               the build's scrambling constant; without it the device works it out from
+                        the jump bytes of the frame at address 0
+  --plain               the image is sent unscrambled
+
+Faults (frames are counted from 1 over the whole run; a resend is not a new frame):
+  --refuse N[xK]        answer N to frame N, K times (default once); may be repeated
+  --silent N            never answer frame N, nor store it; may be repeated
+  --noise COUNT         send COUNT noise bytes before every identification
+  --vanish-after N      once frame N has been answered and read, close the pseudo-terminal and exit
+  --only-n              answer N to everything, wake-up bytes included
+
+Line and run:
+  --pace BAUD           keep the wire timing of 8N2 at BAUD (11 bits a byte) in both directions
+  --link COMn           place the link comn in the port folder (KESTREL_PORTS, else
+  --com n               $XDG_RUNTIME_DIR/kestrel/ports), removed on exit
+  --stay                keep running after the last device was written; it then answers as a
+                        fresh device again
+  --idle-timeout S      exit when nothing has arrived for S seconds
+
+The device exits on SIGINT, SIGTERM or SIGHUP, after --vanish-after, or 2.5 s after the last
+device was written (unless --stay). On exit it writes:
+  --flash-out F         the flash it received, unscrambled, as Intel HEX at byte addresses (for
+                        16-bit chips the byte address is 2 x the device address); with several
+                        devices F gets -1, -2 ... before its extension
+  --eeprom-out F        the EEPROM it received, as Intel HEX from address 0
+  --summary F           the one-line JSON summary (frames, resends, faults, protected-area
+                        violations, per device) into F instead of stdout
+  --help                this text
+
+Exit status: 0 after a normal end, 2 for bad arguments, 1 when the pseudo-terminal, the link or
+an output file cannot be made.
+)";
+}

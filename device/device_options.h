@@ -1,0 +1,60 @@
+// What kestrel-device is asked to simulate: the devices of a run with their identification and
+// release record, the image's scrambling, the faults to inject, line pacing, the port link and
+// where the results go. Parsed from the command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ReleaseRecordSpec {
+  bool present = false;
+  std::string text;  // up to 24 bytes
+  uint16_t skipStart = 0;
+  uint16_t skipLength = 0;
+  bool endless = false;  // the closing K never comes
+};
+
+struct DeviceSpec {
+  int chipCode = -1;  // -1: not given
+  uint8_t version = 5;
+  uint8_t printIndex = 2;
+  uint8_t preparationCode = 1;
+  bool oldBootloader = false;  // identifies with its chip code and K, without V
+  bool answerAgain = false;    // once written, answers one more wake-up
+  ReleaseRecordSpec release;
+};
+
+struct FrameRefusal {
+  int frame;  // 1-based, resends not counted
+  int times;
+};
+
+struct FaultSpec {
+  std::vector<FrameRefusal> refusals;
+  std::vector<int> silentFrames;
+  int noiseBytes = 0;   // before every identification
+  int vanishAfter = 0;  // 0: never
+  bool onlyRefuse = false;
+};
+
+struct DeviceOptions {
+  std::vector<DeviceSpec> devices;
+  std::optional<uint8_t> scrambleConstant;
+  bool plainImage = false;
+  FaultSpec faults;
+  uint32_t paceBaud = 0;  // 0: no pacing
+  int linkIndex = -1;     // port index of the comN link; -1: none
+  bool stay = false;
+  int idleTimeoutSeconds = 0;  // 0: none
+  std::string flashOut;
+  std::string eepromOut;
+  std::string summaryOut;  // empty: stdout
+  bool help = false;
+};
+
+// False with a message for the user when the arguments make no sense.
+bool ParseDeviceOptions(const std::vector<std::string>& args, DeviceOptions& options,
+                        std::string& error);
+const char* DeviceHelpText();

@@ -1,0 +1,69 @@
+// One simulated device: the layout of its chip, the flash and EEPROM it received (as sent, with
+// the key address of every flash byte) and the record of what happened to it for the summary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/device_options.h"
+#include "images/chip_layout.h"
+
+struct SumFrameRecord {
+  uint8_t command;
+  std::string payload;
+  bool sumOk;
+};
+
+struct DeviceCounts {
+  int identifications = 0;
+  int programModeRequests = 0;
+  int frames = 0;  // checked frames, resends not counted
+  int programFrames = 0;
+  int fixFrames = 0;
+  int eepromFrames = 0;
+  int resends = 0;
+  int badChecksums = 0;
+  int injectedRefusals = 0;
+  int silenced = 0;
+  int violations = 0;
+  int malformed = 0;      // longer than a block, or an EEPROM frame of the wrong form
+  int eepromRefused = 0;  // beyond the chip's data EEPROM
+};
+
+struct DeviceRecord {
+  DeviceSpec spec;
+  const ChipInfo* chip = nullptr;  // null for a chip code outside the chip table
+  int32_t addressUnit = 1;
+  int32_t blockSize = 0;
+  int32_t programEnd = 0;  // device address units
+  uint8_t jumpBytes[8] = {};
+  int32_t jumpLength = 0;
+  std::vector<int16_t> flash;            // by image byte index, as received; -1: never written
+  std::vector<uint8_t> flashKeyAddress;  // low 8 bits of the start of the frame of each byte
+  std::vector<int16_t> eeprom;
+  int eepromPage = 0;
+  int lastEepromAddress = -1;
+  DeviceCounts counts;
+  std::vector<uint32_t> violationAddresses;
+  bool written = false;  // its fix block was received
+  bool answeredAgain = false;
+  std::vector<SumFrameRecord> sumFrames;
+};
+
+DeviceRecord MakeDeviceRecord(const DeviceSpec& spec);
+
+// The first device address the bootloader protects: one block above the application end, so
+// that the fix block at programEnd can still be written.
+int32_t ProtectedFrom(const DeviceRecord& device);
+
+// Stores a program frame's data; false when it would reach the protected area.
+bool StoreProgramBytes(DeviceRecord& device, uint32_t address, const uint8_t* data, int32_t length);
+
+// The scrambling constant that turns the bytes received at image bytes 0.. into the chip's jump;
+// none when they were not received or no single constant fits.
+std::optional<uint8_t> WorkOutScrambleConstant(const DeviceRecord& device);
+
+// The flash unscrambled with the constant (as received without one), -1 where nothing came.
+std::vector<int16_t> PlainFlash(const DeviceRecord& device, std::optional<uint8_t> constant);

@@ -1,0 +1,203 @@
+// The device's event loop on POSIX systems: ppoll on the pseudo-terminal's master with the end
+// signals let through only while waiting, and the wire timing of the simulated line.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "device/bootloader.h"
+#include "device/device_run.h"
+#include "device/pty_line.h"
+#include "device/run_output.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The updater writes a frame in one piece; a pause this long inside one means the rest is lost.
+constexpr auto FrameGap = 200ms;
+// Longer than the updater's longest wait (2000 ms), so that its last reads still find the device.
+constexpr auto QuietAfterDone = 2500ms;
+constexpr int AnswerReadTimeoutMs = 2000;
+constexpr int WriteTimeoutMs = 1000;
+// While nobody holds the slave the master reports a hang-up at once; pause instead of spinning.
+constexpr auto HungUpPause = 20ms;
+// Start bit, 8 data bits, 2 stop bits.
+constexpr int64_t BitsPerByte = 11;
+constexpr size_t ReadChunk = 4096;
+
+volatile sig_atomic_t StopRequested = 0;
+
+void OnStopSignal(int) {
+  StopRequested = 1;
+}
+
+// The simulated wire: when the last received byte has fully arrived and when the line towards the
+// updater is free again.
+struct WireClock {
+  Clock::duration byteTime{0};
+  Clock::time_point receiveFree;
+  Clock::time_point sendFree;
+};
+
+WireClock MakeWireClock(uint32_t baud) {
+  WireClock wire;
+  if (baud > 0) wire.byteTime = std::chrono::nanoseconds(BitsPerByte * 1000000000LL / baud);
+  return wire;
+}
+
+void WriteAll(int fd, const uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t written = write(fd, bytes + done, count - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) return;
+    pollfd waiting{fd, POLLOUT, 0};
+    if (poll(&waiting, 1, WriteTimeoutMs) <= 0) return;
+  }
+}
+
+void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answer) {
+  if (wire.byteTime == Clock::duration::zero()) {
+    WriteAll(line.master, answer.data(), answer.size());
+    return;
+  }
+  Clock::time_point next = std::max(Clock::now(), wire.sendFree);
+  for (uint8_t byte : answer) {
+    next += wire.byteTime;
+    std::this_thread::sleep_until(next);
+    WriteAll(line.master, &byte, 1);
+  }
+  wire.sendFree = next;
+}
+
+// Every byte is answered no earlier than its last stop bit would have arrived.
+void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, size_t count) {
+  Clock::time_point arrived = std::max(Clock::now(), wire.receiveFree);
+  for (size_t i = 0; i < count && !VanishDue(); ++i) {
+    arrived += wire.byteTime;
+    std::vector<uint8_t> answer = ReceiveByte(bytes[i]);
+    if (answer.empty()) continue;
+    std::this_thread::sleep_until(arrived);
+    Send(line, wire, answer);
+  }
+  wire.receiveFree = arrived;
+}
+
+std::optional<Clock::time_point> NextDeadline(Clock::time_point lastByte,
+                                              const DeviceOptions& options) {
+  std::optional<Clock::time_point> deadline;
+  auto consider = [&deadline](Clock::time_point when) {
+    if (!deadline || when < *deadline) deadline = when;
+  };
+  if (FramePending()) consider(lastByte + FrameGap);
+  if (AllDevicesDone()) consider(lastByte + QuietAfterDone);
+  if (options.idleTimeoutSeconds > 0)
+    consider(lastByte + std::chrono::seconds(options.idleTimeoutSeconds));
+  return deadline;
+}
+
+// Empty while the device goes on; otherwise why it ends.
+std::string CheckDeadlines(Clock::time_point lastByte, const DeviceOptions& options) {
+  Clock::time_point now = Clock::now();
+  if (FramePending() && now >= lastByte + FrameGap) DropPartialFrame();
+  if (AllDevicesDone() && now >= lastByte + QuietAfterDone) return "done";
+  if (options.idleTimeoutSeconds > 0 &&
+      now >= lastByte + std::chrono::seconds(options.idleTimeoutSeconds)) {
+    return "idle";
+  }
+  return "";
+}
+
+timespec TimeUntil(Clock::time_point when) {
+  auto left = std::max(Clock::duration::zero(), when - Clock::now());
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+}
+
+std::string Serve(const PtyLine& line, const DeviceOptions& options, const sigset_t& waitMask) {
+  WireClock wire = MakeWireClock(options.paceBaud);
+  Clock::time_point lastByte = Clock::now();
+  uint8_t buffer[ReadChunk];
+  while (!StopRequested) {
+    std::optional<Clock::time_point> deadline = NextDeadline(lastByte, options);
+    timespec timeout = deadline ? TimeUntil(*deadline) : timespec{};
+    pollfd input{line.master, POLLIN, 0};
+    int ready = ppoll(&input, 1, deadline ? &timeout : nullptr, &waitMask);
+    if (ready < 0 && errno != EINTR) return "lost";
+    if (ready <= 0) {
+      std::string end = ready == 0 ? CheckDeadlines(lastByte, options) : "";
+      if (!end.empty()) return end;
+      continue;
+    }
+    ssize_t got = (input.revents & POLLIN) ? read(line.master, buffer, sizeof buffer) : -1;
+    if (got > 0) {
+      lastByte = Clock::now();
+      HandleBytes(line, wire, buffer, static_cast<size_t>(got));
+      if (VanishDue()) {
+        WaitUntilRead(line, AnswerReadTimeoutMs);
+        return "vanished";
+      }
+      continue;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return "lost";
+    std::this_thread::sleep_for(HungUpPause);
+  }
+  return "signal";
+}
+
+// The end signals are blocked except inside ppoll, so that none is lost between two waits.
+sigset_t CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&stops, signal);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  sigprocmask(SIG_BLOCK, &stops, &previous);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&previous, signal);
+  return previous;
+}
+
+int Fail(PtyLine& line, const std::string& error) {
+  std::cerr << "kestrel-device: " << error << std::endl;
+  ClosePtyLine(line);
+  return 1;
+}
+
+}  // namespace
+
+int RunSimulatedDevice(const DeviceOptions& options) {
+  sigset_t waitMask = CatchStopSignals();
+  StartBootloader(options);
+  PtyLine line;
+  std::string error, warning;
+  if (!OpenPtyLine(line, error)) return Fail(line, error);
+  if (options.linkIndex >= 0 && !PlacePortLink(line, options.linkIndex, error, warning)) {
+    return Fail(line, error);
+  }
+  if (!warning.empty()) std::cerr << "kestrel-device: " << warning << std::endl;
+  std::cout << line.slavePath << std::endl;
+  std::string end = Serve(line, options, waitMask);
+  ClosePtyLine(line);
+  if (!WriteRunOutputs(options, end, error)) {
+    std::cerr << "kestrel-device: " << error << std::endl;
+    return 1;
+  }
+  return 0;
+}

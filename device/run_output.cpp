@@ -1,0 +1,162 @@
+// Summary and memory files of a simulated run.
+#include "device/run_output.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "device/bootloader.h"
+#include "device/intel_hex.h"
+
+namespace {
+
+std::string JsonText(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+class JsonObject {
+ public:
+  JsonObject& Field(const char* name, const std::string& rawValue) {
+    text_ += (text_.size() > 1 ? "," : "") + JsonText(name) + ":" + rawValue;
+    return *this;
+  }
+  JsonObject& Field(const char* name, int value) { return Field(name, std::to_string(value)); }
+  JsonObject& Flag(const char* name, bool value) { return Field(name, value ? "true" : "false"); }
+  std::string Text() const { return text_ + "}"; }
+
+ private:
+  std::string text_ = "{";
+};
+
+template <typename T, typename F>
+std::string JsonList(const std::vector<T>& items, F format) {
+  std::string list = "[";
+  for (size_t i = 0; i < items.size(); ++i) list += (i ? "," : "") + format(items[i]);
+  return list + "]";
+}
+
+size_t WrittenBytes(const std::vector<int16_t>& image) {
+  size_t count = 0;
+  for (int16_t byte : image) count += byte >= 0;
+  return count;
+}
+
+std::string DeviceJson(const DeviceRecord& device) {
+  const DeviceSpec& spec = device.spec;
+  const DeviceCounts& counts = device.counts;
+  std::optional<uint8_t> constant = FlashScrambleConstant(device);
+  return JsonObject()
+      .Field("chip", spec.chipCode)
+      .Field("version", spec.version)
+      .Field("print", spec.printIndex)
+      .Field("prep", spec.preparationCode)
+      .Flag("old", spec.oldBootloader)
+      .Field("identifications", counts.identifications)
+      .Field("programMode", counts.programModeRequests)
+      .Field("frames", counts.frames)
+      .Field("programFrames", counts.programFrames)
+      .Field("fixFrames", counts.fixFrames)
+      .Field("eepromFrames", counts.eepromFrames)
+      .Field("resends", counts.resends)
+      .Field("badChecksums", counts.badChecksums)
+      .Field("injectedRefusals", counts.injectedRefusals)
+      .Field("silenced", counts.silenced)
+      .Field("violations", counts.violations)
+      .Field("violationAddresses",
+             JsonList(device.violationAddresses,
+                      [](uint32_t address) { return std::to_string(address); }))
+      .Field("malformed", counts.malformed)
+      .Field("eepromRefused", counts.eepromRefused)
+      .Flag("written", device.written)
+      .Flag("answeredAgain", device.answeredAgain)
+      .Field("sumFrames", JsonList(device.sumFrames,
+                                   [](const SumFrameRecord& frame) {
+                                     return JsonObject()
+                                         .Field("command", frame.command)
+                                         .Field("payload", JsonText(frame.payload))
+                                         .Flag("sumOk", frame.sumOk)
+                                         .Text();
+                                   }))
+      .Field("key", constant ? std::to_string(*constant) : "null")
+      .Field("flashBytes", static_cast<int>(WrittenBytes(device.flash)))
+      .Field("eepromBytes", static_cast<int>(WrittenBytes(device.eeprom)))
+      .Text();
+}
+
+bool WriteHexFile(const std::string& path, const std::vector<int16_t>& image, std::string& error) {
+  std::ofstream out(path);
+  WriteIntelHex(out, image);
+  out.close();
+  if (out) return true;
+  error = "cannot write " + path;
+  return false;
+}
+
+}  // namespace
+
+std::string SummaryJson(const std::string& endReason) {
+  const RunCounts& totals = RunTotals();
+  return JsonObject()
+      .Field("end", JsonText(endReason))
+      .Field("frames", totals.frames)
+      .Field("resends", totals.resends)
+      .Field("faults", totals.faults)
+      .Field("violations", totals.violations)
+      .Field("ignoredBytes", totals.ignoredBytes)
+      .Field("droppedFrames", totals.droppedFrames)
+      .Field("devices", JsonList(SimulatedDevices(), DeviceJson))
+      .Text();
+}
+
+std::string DeviceOutputPath(const std::string& path, size_t deviceNumber, size_t deviceCount) {
+  if (deviceCount <= 1) return path;
+  std::filesystem::path file(path);
+  std::string name =
+      file.stem().string() + "-" + std::to_string(deviceNumber) + file.extension().string();
+  return (file.parent_path() / name).string();
+}
+
+bool WriteRunOutputs(const DeviceOptions& options, const std::string& endReason,
+                     std::string& error) {
+  const std::vector<DeviceRecord>& devices = SimulatedDevices();
+  bool written = true;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const DeviceRecord& device = devices[i];
+    if (!options.flashOut.empty()) {
+      written &= WriteHexFile(DeviceOutputPath(options.flashOut, i + 1, devices.size()),
+                              PlainFlash(device, FlashScrambleConstant(device)), error);
+    }
+    if (!options.eepromOut.empty()) {
+      written &= WriteHexFile(DeviceOutputPath(options.eepromOut, i + 1, devices.size()),
+                              device.eeprom, error);
+    }
+  }
+  std::string summary = SummaryJson(endReason) + "\n";
+  if (options.summaryOut.empty()) {
+    std::cout << summary << std::flush;
+  } else {
+    std::ofstream out(options.summaryOut);
+    out << summary;
+    out.close();
+    if (!out) {
+      error = "cannot write " + options.summaryOut;
+      return false;
+    }
+  }
+  return written;
+}

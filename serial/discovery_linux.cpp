@@ -1,0 +1,148 @@
+// Port discovery on Linux from the kernel's device tree: every COM index is looked up under its
+// port-folder link first, then under the fixed device name, and kept when a device is behind it.
+#include <sys/stat.h>
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "serial/discovery.h"
+#include "serial/port_names.h"
+#include "serial/port_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* SystemSysfsRoot = "/sys";
+constexpr const char* SystemDevRoot = "/dev";
+std::string SysfsRoot = SystemSysfsRoot;
+std::string DevRoot = SystemDevRoot;
+
+// How far above a tty's device the USB device with its product string can sit: the port of a
+// USB serial converter, its interface, the USB device.
+constexpr int DescriptionLevels = 3;
+// The 8250 driver registers ttyS ports for UARTs that may not exist; with no UART found it
+// reports the port type 0 (unknown).
+constexpr const char* PlaceholderDriver = "serial8250";
+constexpr const char* UnknownPortType = "0";
+
+// Descriptions of built-in ports, whose drivers give no product string.
+struct DriverDescription {
+  const char* driver;
+  const char* description;
+};
+constexpr std::array<DriverDescription, 2> DriverDescriptions{
+    {{"serial8250", "Communications Port"}, {"serial", "Communications Port"}}};
+
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
+}
+
+fs::path TtyFolder(const std::string& name) {
+  return fs::path(SysfsRoot) / "class/tty" / name;
+}
+
+std::string DriverName(const std::string& name) {
+  std::error_code error;
+  fs::path driver = fs::read_symlink(TtyFolder(name) / "device/driver", error);
+  return error ? "" : driver.filename().string();
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+// A ttyS port needs a real UART behind its driver; USB and ACM ports exist only with their device.
+bool DevicePresent(const std::string& name) {
+  if (!Exists(fs::path(DevRoot) / name) || !Exists(TtyFolder(name) / "device")) return false;
+  if (name.rfind("ttyS", 0) != 0) return true;
+  std::string driver = DriverName(name);
+  if (driver.empty()) return false;
+  fs::path type = TtyFolder(name) / "type";
+  return driver != PlaceholderDriver || (Exists(type) && FirstLine(type) != UnknownPortType);
+}
+
+std::string FindUpwards(fs::path folder, const char* file) {
+  for (int level = 0; level < DescriptionLevels && !folder.empty(); ++level) {
+    if (Exists(folder / file)) {
+      std::string text = FirstLine(folder / file);
+      if (!text.empty()) return text;
+    }
+    folder = folder.parent_path();
+  }
+  return "";
+}
+
+std::string Describe(const std::string& name) {
+  std::error_code error;
+  fs::path device = fs::canonical(TtyFolder(name) / "device", error);
+  if (!error) {
+    for (const char* file : {"product", "interface"}) {
+      std::string text = FindUpwards(device, file);
+      if (!text.empty()) return text;
+    }
+  }
+  std::string driver = DriverName(name);
+  for (const DriverDescription& known : DriverDescriptions) {
+    if (driver == known.driver) return known.description;
+  }
+  return driver.empty() ? "Serial Port" : driver;
+}
+
+// A link's own device when it leads to a device node with a tty behind it, else where it leads.
+bool DescribeLink(const fs::path& link, std::string& description) {
+  std::error_code error;
+  fs::path target = fs::canonical(link, error);
+  if (error) return false;
+  std::string name = target.filename().string();
+  if (target.parent_path() == fs::weakly_canonical(DevRoot, error) && Exists(TtyFolder(name))) {
+    description = Describe(name);
+  } else {
+    description = "Port link to " + target.string();
+  }
+  return true;
+}
+
+bool FindPort(int32_t index, std::string& description) {
+  fs::path link = PortLinkPath(index);
+  struct stat info;
+  if (lstat(link.c_str(), &info) == 0) return DescribeLink(link, description);
+  std::string path = FixedDevicePath(index, DevRoot);
+  if (path.empty()) return false;
+  std::string name = fs::path(path).filename().string();
+  if (!DevicePresent(name)) return false;
+  description = Describe(name);
+  return true;
+}
+
+}  // namespace
+
+std::vector<SerialPortEntry> ListSerialPorts() {
+  std::vector<SerialPortEntry> ports;
+  for (int32_t index = 0; index <= MaxPortIndex; ++index) {
+    std::string description;
+    if (!FindPort(index, description)) continue;
+    std::string name = PortName(index);
+    ports.push_back({description + " (" + name + ")", name});
+  }
+  return ports;
+}
+
+void SetSysfsRoot(const std::string& path) {
+  SysfsRoot = path.empty() ? SystemSysfsRoot : path;
+}
+void SetDevRoot(const std::string& path) {
+  DevRoot = path.empty() ? SystemDevRoot : path;
+}
+
+void ResetDiscovery() {
+  SetSysfsRoot("");
+  SetDevRoot("");
+}

@@ -1,0 +1,36 @@
+// The operating system's side of the port table: opening and configuring a device, writing with a
+// time-out, reading without blocking, modem lines and the output flush. One file per platform.
+#pragma once
+
+#include <cstdint>
+
+struct PortSettings {
+  uint32_t baud;
+  uint8_t parity;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t stopBits;  // 0 one, 1 one and a half, 2 two
+  uint8_t byteSize;  // data bits
+};
+
+// How far the opening of a device got; on anything but Ready nothing stays open.
+enum class PortSetup {
+  Ready,
+  NotOpened,        // absent, held by another program or access denied
+  NoState,          // the device has no line settings to read
+  Refused,          // the line settings were refused
+  TimeoutsRefused,  // the read time-outs were refused
+};
+
+enum class ModemLine { Dtr, Rts };
+
+PortSetup SystemOpenPort(int32_t index, const PortSettings& settings, intptr_t& handle);
+void SystemClosePort(intptr_t handle);
+// True when every byte was handed to the system within timeoutMs.
+bool SystemWrite(intptr_t handle, const uint8_t* bytes, int32_t count, int64_t timeoutMs);
+// Waits until the system has passed the output on to the line.
+void SystemFlush(intptr_t handle);
+// Bytes read, 0 when none are waiting, -1 when the read failed or the device is gone.
+int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count);
+// True when bytes arrived within timeoutMs; a lost device sleeps the whole time and gives false.
+bool SystemWaitInput(intptr_t handle, int timeoutMs);
+// The system call's result: 0 done, -1 refused (a pseudo-terminal has no modem lines).
+int32_t SystemSetLine(intptr_t handle, ModemLine line, bool raised);
