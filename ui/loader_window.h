@@ -2,11 +2,20 @@
 // "Abort", a tall progress bar, a hidden status bar and the "&Change Port" menu entry.
 #pragma once
 
+#include <string>
+
 #include "forms/controls.h"
+
+// "Loader 1.0 -   <identity>   - <build date>"
+std::string LoaderTitle();
+// The Loader window's start port from the stored "com" text: ConfiguredPort its number and
+// OpenedPort one above (16-bit); an empty text gives port 0 and OpenedPort -1, no valid port.
+void UseStoredLoaderPort(const std::string& stored);
 
 class TForm6 : public TForm {
  public:
   TForm6();
+  ~TForm6() override;
 
   TButton Button1{this, "Button1"};
   TButton Button2{this, "Button2"};

@@ -18,5 +18,8 @@ extern int InfoPanel;
 using OutcomeHook = void (*)(uint8_t outcome);
 void SetOutcomeHook(OutcomeHook hook);
 
+// Hands the serial layer's port reports ("Invalid Port Com") to ShowStatus.
+void ConnectPortStatus();
+
 // Start-of-program values: setup pending, panels 1, 2, 3, no hook.
 void ResetStatusState();

@@ -7,6 +7,7 @@
 class TForm1 : public TForm {
  public:
   TForm1();
+  ~TForm1() override;
 
   TButton Button1{this, "Button1"};
   TButton Button2{this, "Button2"};

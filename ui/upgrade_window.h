@@ -2,11 +2,17 @@
 // five-panel status bar that carries every text, and the "Serial Port" menu entry.
 #pragma once
 
+#include <string>
+
 #include "forms/controls.h"
+
+// "Upgrade 1.1 -   <identity>   - <build date>"
+std::string UpgradeTitle();
 
 class TForm5 : public TForm {
  public:
   TForm5();
+  ~TForm5() override;
 
   TPanel Panel1{this, "Panel1"};
   TButton Button1{&Panel1, "Button1"};

@@ -1,0 +1,23 @@
+// A device on a pseudo-terminal, linked as com1 in the port folder, that answers every byte it
+// receives with a refusal ('N') from inside message processing, so a search runs through all of
+// its tries at once. Silent, it never answers.
+#pragma once
+
+#include <string>
+
+class RefusingDevice {
+ public:
+  RefusingDevice(const std::string& portFolder, bool silent = false);
+  ~RefusingDevice();
+  RefusingDevice(const RefusingDevice&) = delete;
+  RefusingDevice& operator=(const RefusingDevice&) = delete;
+
+  // Bytes received so far (read during message processing).
+  int received = 0;
+
+ private:
+  void Answer();
+
+  int master = -1;
+  bool silent;
+};

@@ -1,0 +1,102 @@
+// ShowStatus and ShowProgress in each window's own style: the Loader's message line, the Upgrade
+// window's message panel, the Updater window's result label.
+#include "ui/status.h"
+
+#include <string>
+
+#include "serial/port_open.h"
+#include "ui/loader_window.h"
+#include "ui/updater_window.h"
+#include "ui/upgrade_window.h"
+#include "ui/windows.h"
+
+uint8_t UpdaterSetupPending = 1;
+int MessagePanel = 1;
+int DevicePanel = 2;
+int InfoPanel = 3;
+
+namespace {
+
+OutcomeHook outcomeHook = nullptr;
+
+std::string TextOf(const char* text) {
+  return text ? text : "";
+}
+
+}  // namespace
+
+void SetOutcomeHook(OutcomeHook hook) {
+  outcomeHook = hook;
+}
+
+void ConnectPortStatus() {
+  SetPortStatusSink(&ShowStatus);
+}
+
+void ShowStatus(const char* text, TColor color, uint8_t outcome) {
+  if (outcomeHook) outcomeHook(outcome);
+  if (Form6) {
+    Form6->Button1.SetEnabled(true);
+    Form6->Button2.SetEnabled(false);
+    TLabel& line = Form6->Label1;
+    line.SetFontStyle(fsBold);
+    line.SetFontHeight(32);
+    line.SetAlignment(taCenter);
+    line.SetFontColor(color);
+    line.SetCaption(TextOf(text));
+    line.Repaint();
+  } else if (Form5) {
+    Form5->Button2.Hide();
+    Form5->Button1.Show();
+    Form5->Button1.SetFocus();
+    Form5->StatusBar1.SetPanelText(MessagePanel, TextOf(text));
+  } else if (Form1) {
+    TLabel& result = Form1->Label2;
+    result.SetTransparent(false);
+    result.SetCaption(TextOf(text));
+    result.Show();
+    result.SetColor(color);
+    result.SetFontColor(clWhite);
+    // The window's own set-up puts the buttons in place; until it has, they are left alone.
+    if (!UpdaterSetupPending) {
+      Form1->S1.SetEnabled(true);
+      Form1->Button2.Hide();
+      Form1->Button1.Show();
+      Form1->Button1.SetFocus();
+    }
+  }
+}
+
+void ShowProgress(const char* text, TColor color) {
+  if (Form6) {
+    TLabel& line = Form6->Label1;
+    const TColor shown = color == clBtnFace ? clBlack : color;
+    line.SetFontColor(shown);
+    // Black texts are the quiet ones; any other colour is a warning and stands out.
+    if (shown == clBlack) {
+      line.SetFontStyle(0);
+      line.SetFontHeight(25);
+    } else {
+      line.SetFontStyle(fsBold);
+      line.SetFontHeight(32);
+    }
+    line.SetAlignment(taLeftJustify);
+    line.SetCaption(TextOf(text));
+  } else if (Form5) {
+    Form5->StatusBar1.SetPanelText(MessagePanel, TextOf(text));
+  } else if (Form1) {
+    TLabel& result = Form1->Label2;
+    result.SetCaption(TextOf(text));
+    result.Show();
+    result.SetColor(color);
+    result.SetFontColor(clBlack);
+  }
+}
+
+void ResetStatusState() {
+  UpdaterSetupPending = 1;
+  MessagePanel = 1;
+  DevicePanel = 2;
+  InfoPanel = 3;
+  outcomeHook = nullptr;
+}

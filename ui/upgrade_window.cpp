@@ -1,0 +1,137 @@
+// The Upgrade window: its stored design, its set-up and the START loop that writes one device or,
+// in multi-device mode, every carried image one device after another.
+#include "ui/upgrade_window.h"
+
+#include "app/build_config.h"
+#include "app/identity.h"
+#include "engine/programming_run.h"
+#include "engine/reply.h"
+#include "engine/search.h"
+#include "forms/application.h"
+#include "forms/design.h"
+#include "images/region_table.h"
+#include "serial/port_open.h"
+#include "ui/serial_setup.h"
+#include "ui/status.h"
+#include "ui/window_ports.h"
+#include "ui/windows.h"
+
+namespace {
+
+void LoadDesign(TForm5& form) {
+  ApplyDesign(form,
+              {.caption = "Upgrade",
+               .left = 274,
+               .top = 100,
+               .clientWidth = 630,
+               .clientHeight = 181,
+               .font = {.name = "MS Sans Serif", .height = -11},
+               .alphaBlend = true},
+              {
+                  {.name = "Panel1",
+                   .left = 8,
+                   .top = 8,
+                   .width = 614,
+                   .height = 113,
+                   .bevelInner = bvLowered,
+                   .bevelOuter = bvLowered,
+                   .singleBorder = true},
+                  {.name = "Button1",
+                   .left = 175,
+                   .top = 25,
+                   .width = 249,
+                   .height = 65,
+                   .caption = "START",
+                   .font = {.height = -33, .style = fsBold}},
+                  {.name = "Button2",
+                   .left = 175,
+                   .top = 25,
+                   .width = 249,
+                   .height = 65,
+                   .caption = "STOP",
+                   .visible = false,
+                   .font = {.height = -33, .style = fsBold}},
+                  {.name = "ProgressBar1",
+                   .left = 5,
+                   .top = 128,
+                   .width = 617,
+                   .height = 17,
+                   .smooth = true},
+                  {.name = "ProgressBar2",
+                   .left = 464,
+                   .top = 128,
+                   .width = 158,
+                   .height = 17,
+                   .visible = false,
+                   .smooth = true},
+                  {.name = "StatusBar1",
+                   .height = 29,
+                   .alignBottom = true,
+                   .panelWidths = {50, 220, 100, 140, 20}},
+                  {.name = "SerialPort1", .caption = "Serial Port"},
+              });
+}
+
+}  // namespace
+
+std::string UpgradeTitle() {
+  return std::string("Upgrade 1.1") + " -   " + DisplayIdentity() + "   - " + BuildDate();
+}
+
+TForm5::TForm5() : TForm("Form5") {
+  Form5 = this;
+  LoadDesign(*this);
+  Button1.onClick = [this] { Button1Click(); };
+  Button2.onClick = [this] { Button2Click(); };
+  SerialPort1.onClick = [this] { SerialPort1Click(); };
+  onClose = [this] { FormClose(); };
+  ConnectPortStatus();
+
+  SetCaption(UpgradeTitle());
+  SetHint(caption);
+  Application.SetTitle(DisplayIdentity());
+
+  ArrangeFirstOpening();
+  BuildRegionTable();
+  ShowPortPanel(StatusBar1);
+  DevicePanel = 3;
+
+  MultiDeviceMode = ContainsKeyword(DisplayIdentity(), TheBuildConfig.multiDeviceKeyword) ? 1 : 0;
+  if (MultiDeviceMode) {
+    // The image counter takes the right end of the progress row, 5 pixels apart.
+    ProgressBar1.SetWidth(ProgressBar1.width - (ProgressBar2.width + 5));
+    ProgressBar2.Show();
+  }
+}
+
+TForm5::~TForm5() {
+  if (Form5 == this) Form5 = nullptr;
+}
+
+void TForm5::Button1Click() {
+  ProgressBar2.SetMin(0);
+  ProgressBar2.SetMax(MarkPendingImages() + 1);
+  ProgressBar2.SetPosition(0);
+  int8_t remaining = 0;
+  do {
+    if (SearchDevice(ProgressBar1, StatusBar1) == 0) {
+      remaining = static_cast<int8_t>(PrgMode(ProgressBar1, StatusBar1));
+      ProgressBar2.SetPosition(ProgressBar2.max - remaining);
+    } else {
+      remaining = 0;
+    }
+  } while (remaining != 0);
+}
+
+void TForm5::Button2Click() {
+  ShowUpdateIdle();
+  AbortRequested = 1;
+}
+
+void TForm5::SerialPort1Click() {
+  if (Form3) Form3->Show();
+}
+
+void TForm5::FormClose() {
+  CloseOpenedPort();
+}
