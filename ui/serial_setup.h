@@ -9,6 +9,7 @@
 class TForm3 : public TForm {
  public:
   TForm3();
+  ~TForm3() override;
 
   TLabel Label1{this, "Label1"};
   TComboBox ComboBox1{this, "ComboBox1"};

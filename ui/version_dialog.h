@@ -6,6 +6,7 @@
 class TForm4 : public TForm {
  public:
   TForm4();
+  ~TForm4() override;
 
   TListBox ListBox1{this, "ListBox1"};
   TButton Button1{this, "Button1"};

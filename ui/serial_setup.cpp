@@ -1,0 +1,118 @@
+// The "Setup" dialog: its stored design, the port lists filled at each show, and the choice of
+// the configured port on "&Ok".
+#include "ui/serial_setup.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "forms/design.h"
+#include "serial/discovery.h"
+#include "serial/port_open.h"
+#include "serial/port_table.h"
+#include "ui/windows.h"
+
+namespace {
+
+void LoadDesign(TForm3& form) {
+  ApplyDesign(
+      form,
+      {.caption = "Setup",
+       .left = 136,
+       .top = 107,
+       .clientWidth = 456,
+       .clientHeight = 94,
+       .font = {.name = "MS Sans Serif", .height = -11},
+       .borderStyle = bsDialog},
+      {
+          {.name = "Label1", .left = 9, .top = 19, .width = 25, .height = 13, .caption = "Port :"},
+          {.name = "ComboBox1", .left = 41, .top = 16, .width = 408, .height = 21},
+          {.name = "ComboBox2",
+           .left = 0,
+           .top = 56,
+           .width = 41,
+           .height = 21,
+           .caption = "ComboBox2",
+           .visible = false},
+          {.name = "Button1", .left = 293, .top = 56, .width = 75, .height = 25, .caption = "&Ok"},
+          {.name = "Button2",
+           .left = 373,
+           .top = 56,
+           .width = 75,
+           .height = 25,
+           .caption = "&Cancel"},
+      });
+  // Design-time entries, replaced by the present ports whenever the dialog is shown.
+  for (int port = 1; port <= 12; ++port) form.ComboBox1.AddItem("COM" + std::to_string(port));
+  form.ComboBox1.SetItemIndex(0);
+}
+
+// The letters of the "COM" prefix in either case: a port listed as "com7" is still port 7.
+bool IsPrefixLetter(char c) {
+  return c != '\0' && std::strchr("COMcom", c) != nullptr;
+}
+
+}  // namespace
+
+TForm3::TForm3() : TForm("Form3") {
+  Form3 = this;
+  LoadDesign(*this);
+  onShow = [this] { FormShow(); };
+  Button1.onClick = [this] { Button1Click(); };
+  Button2.onClick = [this] { Button2Click(); };
+}
+
+TForm3::~TForm3() {
+  if (Form3 == this) Form3 = nullptr;
+}
+
+void TForm3::FormShow() {
+  FillPortLists();
+  ComboBox1.SetItemIndex(PortListPosition(ConfiguredPort));
+}
+
+void TForm3::Button1Click() {
+  const int16_t chosen = PortIndexAtPosition(static_cast<int16_t>(ComboBox1.itemIndex));
+  if (chosen != ConfiguredPort) {
+    ConfiguredPort = chosen;
+    OpenConfiguredPort();
+  }
+  Close();
+}
+
+void TForm3::Button2Click() {
+  ComboBox1.SetItemIndex(PortListPosition(ConfiguredPort));
+  Close();
+}
+
+// The two lists stay in step: position p of ComboBox1 describes the port named at p of ComboBox2.
+void TForm3::FillPortLists() {
+  ComboBox1.Clear();
+  ComboBox2.Clear();
+  for (const SerialPortEntry& port : ListSerialPorts()) {
+    ComboBox1.AddItem(port.friendlyName);
+    ComboBox2.AddItem(port.portName);
+  }
+}
+
+int16_t TForm3::PortListPosition(int16_t portIndex) {
+  const std::string name = "COM" + std::to_string(portIndex + 1);
+  for (size_t position = 0; position < ComboBox2.items.size(); ++position) {
+    if (strcasecmp(ComboBox2.items[position].c_str(), name.c_str()) == 0)
+      return static_cast<int16_t>(position);
+  }
+  return 0;
+}
+
+int16_t TForm3::PortIndexAtPosition(int16_t position) {
+  const bool listed = position >= 0 && position < static_cast<int>(ComboBox2.items.size());
+  const std::string name = listed ? ComboBox2.items[position] : "";
+  size_t start = 0;
+  while (start < name.size() && IsPrefixLetter(name[start])) ++start;
+  size_t end = start;
+  while (end < name.size() && !IsPrefixLetter(name[end])) ++end;
+  if (end == start) return 0;
+  return static_cast<int16_t>(std::atoi(name.substr(start, end - start).c_str()) - 1);
+}
