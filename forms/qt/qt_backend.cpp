@@ -1,0 +1,186 @@
+// The Qt backend: form windows built on first show, property changes passed to the widgets, the
+// message loop, message boxes and the display of exceptions from event handlers.
+#include "forms/qt/qt_backend.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <exception>
+
+#include "forms/qt/qt_look.h"
+#include "forms/qt/qt_render.h"
+#include "forms/qt/qt_widgets.h"
+
+namespace {
+
+constexpr unsigned IconMask = 0xF0;
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & IconMask) {
+    case 0x10:
+      return QMessageBox::Critical;
+    case 0x20:
+      return QMessageBox::Question;
+    case 0x30:
+      return QMessageBox::Warning;
+    case 0x40:
+      return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// The menu bar items of a form: its menu, or the menu items placed on it when the menu is empty.
+std::vector<TMenuItem*> MenuItems(TForm& form) {
+  if (!form.menu.empty()) return form.menu;
+  std::vector<TMenuItem*> items;
+  for (TControl* child : form.children)
+    if (child->kind == ControlKind::MenuItem) items.push_back(static_cast<TMenuItem*>(child));
+  return items;
+}
+
+}  // namespace
+
+QtFormsBackend::QtFormsBackend() {
+  SubstituteDesignFonts();
+}
+
+QtFormsBackend::~QtFormsBackend() {
+  for (auto& [form, window] : windows) delete window;
+}
+
+QWidget* QtFormsBackend::WidgetOf(const TControl& control) const {
+  auto found = widgets.find(&control);
+  return found == widgets.end() ? nullptr : found->second;
+}
+
+QAction* QtFormsBackend::ActionOf(const TMenuItem& item) const {
+  auto found = actions.find(&item);
+  return found == actions.end() ? nullptr : found->second;
+}
+
+void QtFormsBackend::RunHandler(const std::function<void()>& handler) {
+  // An exception must not unwind through Qt's event dispatch; the loop shows it and goes on.
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowException(error.what());
+  } catch (...) {
+    ShowException("");
+  }
+}
+
+FormWindow& QtFormsBackend::Realize(TForm& form) {
+  if (FormWindow* existing = windows[&form]) return *existing;
+  HandlerRunner run = [this](const std::function<void()>& handler) { RunHandler(handler); };
+  FormWindow* window = CreateFormWindow(form, run);
+  windows[&form] = window;
+  widgets[&form] = window;
+  RenderForm(form, *window);
+  MoveFormWindow(form, *window);
+  for (TMenuItem* item : MenuItems(form)) {
+    QAction* action = CreateMenuAction(*item, *window, run);
+    actions[item] = action;
+    RenderMenuItem(*item, *action);
+  }
+  AddControls(form, window->client);
+  return *window;
+}
+
+void QtFormsBackend::AddControls(TControl& parent, QWidget* area) {
+  HandlerRunner run = [this](const std::function<void()>& handler) { RunHandler(handler); };
+  for (TControl* child : parent.children) {
+    QWidget* widget = CreateControlWidget(*child, area, run);
+    if (!widget) continue;
+    widgets[child] = widget;
+    RenderControl(*child, *widget);
+    AddControls(*child, widget);
+  }
+}
+
+void QtFormsBackend::Changed(TControl& control, Property what) {
+  if (control.kind == ControlKind::Form) {
+    FormChanged(static_cast<TForm&>(control), what);
+    return;
+  }
+  if (control.kind == ControlKind::MenuItem) {
+    if (QAction* action = ActionOf(static_cast<TMenuItem&>(control)))
+      RenderMenuItem(static_cast<TMenuItem&>(control), *action);
+    return;
+  }
+  QWidget* widget = WidgetOf(control);
+  if (!widget) return;  // drawn from its properties when its form is first shown
+  switch (what) {
+    case Property::Focus:
+      widget->setFocus();
+      break;
+    case Property::Repaint:
+      widget->repaint();
+      break;
+    case Property::PanelText:
+      RenderPanelTexts(static_cast<TStatusBar&>(control), *widget);
+      break;
+    default:
+      RenderControl(control, *widget);
+  }
+}
+
+void QtFormsBackend::FormChanged(TForm& form, Property what) {
+  if (what == Property::Visible && form.visible) {
+    FormWindow& window = Realize(form);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return;
+  }
+  auto found = windows.find(&form);
+  if (found == windows.end() || !found->second) return;
+  FormWindow& window = *found->second;
+  switch (what) {
+    case Property::Visible:
+      window.hide();
+      break;
+    case Property::Bounds:
+      RenderForm(form, window);
+      MoveFormWindow(form, window);
+      break;
+    case Property::Focus:
+      window.activateWindow();
+      break;
+    case Property::Repaint:
+      window.repaint();
+      break;
+    default:
+      RenderForm(form, window);
+  }
+}
+
+void QtFormsBackend::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int QtFormsBackend::MessageBox(const std::string& text, const std::string& caption,
+                               unsigned flags) {
+  QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text), QMessageBox::Ok);
+  if (flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+  return IDOK;
+}
+
+void QtFormsBackend::ShowException(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, ToQString(Application.title), ToQString(message),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+void QtFormsBackend::RunMessageLoop(TForm& mainForm) {
+  if (!mainForm.visible) return;  // closed before the loop began
+  QEventLoop mainLoop;
+  loop = &mainLoop;
+  mainLoop.exec();
+  loop = nullptr;
+}
+
+void QtFormsBackend::MainFormClosed() {
+  if (loop) loop->quit();
+}

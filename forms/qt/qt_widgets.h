@@ -1,0 +1,48 @@
+// Qt widgets for what Qt's own widgets lack here: a window whose close button asks its form, labels
+// and images that report double clicks, and a status bar of fixed-width panels.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QMenuBar;
+
+// A form's window: an optional menu bar above a client area of the designed size.
+class FormWindow : public QWidget {
+ public:
+  FormWindow();
+  QWidget* client;
+  QMenuBar* menuBar = nullptr;
+  Qt::WindowFlags flagsApplied;
+  QMenuBar* MenuBar();  // created on first use, above the client area
+  // The window's close button runs this instead of closing, so the form decides.
+  std::function<void()> onCloseRequest;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+class DoubleClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> onDoubleClick;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class StatusBarWidget : public QFrame {
+ public:
+  using QFrame::QFrame;
+  // Lays the panels out from the left edge with the given widths and sets their texts.
+  void SetPanels(const std::vector<int>& widths, const std::vector<QString>& texts);
+  void SetPanelText(int index, const QString& text);
+  QLabel* Panel(int index) const;
+  int PanelCount() const { return static_cast<int>(panels.size()); }
+
+ private:
+  std::vector<QLabel*> panels;
+};
