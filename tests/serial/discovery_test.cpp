@@ -1,0 +1,102 @@
+// Port discovery against a small fake device tree: which ttys count as present ports, their
+// descriptions, COM names and order, and the links of the port folder.
+#include "serial/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pty_ports.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DiscoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::path(ports.Folder()) / "machine";
+    fs::create_directories(root / "sys/class/tty");
+    fs::create_directories(root / "dev");
+    SetSysfsRoot((root / "sys").string());
+    SetDevRoot((root / "dev").string());
+  }
+  void TearDown() override { ResetDiscovery(); }
+
+  void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  // A tty of the fake machine: its device folder under sys/devices (the 8250 placeholder ports
+  // share one), its driver, its node in dev.
+  void AddTty(const std::string& name, const std::string& deviceFolder, const std::string& driver,
+              bool withNode = true) {
+    fs::path device = root / "sys/devices" / deviceFolder;
+    fs::create_directories(device);
+    fs::create_directories(root / "sys/bus/drivers" / driver);
+    if (!fs::is_symlink(device / "driver")) {
+      fs::create_symlink(root / "sys/bus/drivers" / driver, device / "driver");
+    }
+    fs::create_directories(root / "sys/class/tty" / name);
+    fs::create_symlink(device, root / "sys/class/tty" / name / "device");
+    if (withNode) WriteFile(root / "dev" / name, "");
+  }
+
+  PtyPorts ports;
+  fs::path root;
+};
+
+TEST_F(DiscoveryTest, AMachineWithoutSerialPortsListsNothing) {
+  EXPECT_TRUE(ListSerialPorts().empty());
+}
+
+TEST_F(DiscoveryTest, ListsPresentPortsInComOrderWithTheirOwnDescriptions) {
+  AddTty("ttyS0", "platform/serial8250", "serial8250");
+  WriteFile(root / "sys/class/tty/ttyS0/type", "0\n");
+  AddTty("ttyS1", "pnp0/00:05", "serial");
+  WriteFile(root / "sys/class/tty/ttyS1/type", "4\n");
+  AddTty("ttyS2", "platform/serial8250", "serial8250");
+  WriteFile(root / "sys/class/tty/ttyS2/type", "4\n");
+  AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0", "cp210x");
+  WriteFile(root / "sys/devices/pci0/usb1/1-1/product", "CP2102 USB to UART Bridge Controller\n");
+  AddTty("ttyUSB1", "pci0/usb1/1-2/1-2:1.0/ttyUSB1", "ftdi_sio", false);
+  AddTty("ttyACM1", "pci0/usb1/1-3/1-3:1.0", "cdc_acm");
+  WriteFile(root / "sys/devices/pci0/usb1/1-3/1-3:1.0/interface", "Board Console\n");
+  AddTty("ttyUSB2", "pci0/usb1/1-4/1-4:1.0/ttyUSB2", "pl2303");
+  fs::create_directories(root / "dev/pts");
+  WriteFile(root / "dev/pts/7", "");
+  ports.Link(3, (root / "dev/pts/7").string());
+  ports.Link(4, (root / "dev/pts/404").string());
+  ports.Link(6, (root / "dev/ttyUSB0").string());
+
+  std::vector<SerialPortEntry> found = ListSerialPorts();
+  const std::pair<std::string, std::string> expected[] = {
+      {"Communications Port (COM2)", "COM2"},
+      {"Communications Port (COM3)", "COM3"},
+      {"Port link to " + (root / "dev/pts/7").string() + " (COM4)", "COM4"},
+      {"CP2102 USB to UART Bridge Controller (COM7)", "COM7"},
+      {"CP2102 USB to UART Bridge Controller (COM33)", "COM33"},
+      {"pl2303 (COM35)", "COM35"},
+      {"Board Console (COM66)", "COM66"},
+  };
+  ASSERT_EQ(found.size(), std::size(expected));
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].friendlyName, expected[i].first);
+    EXPECT_EQ(found[i].portName, expected[i].second);
+  }
+}
+
+TEST_F(DiscoveryTest, APortFolderLinkTakesTheComNameOfAFixedPort) {
+  AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0", "cp210x");
+  WriteFile(root / "dev/simulated", "");
+  ports.Link(32, (root / "dev/simulated").string());
+  std::vector<SerialPortEntry> found = ListSerialPorts();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].portName, "COM33");
+  EXPECT_EQ(found[0].friendlyName,
+            "Port link to " + (root / "dev/simulated").string() + " (COM33)");
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The port table against pseudo-terminals: line settings, exclusive use, re-opening, the index
+// range, closed ports, writes and reads, a stuck line and a lost device.
+#include "serial/port_table.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/headless/headless.h"
+#include "pty_ports.h"
+#include "serial/port_names.h"
+
+namespace {
+
+class PortTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPortTable();
+    ResetHeadless();
+  }
+  void TearDown() override { ResetPortTable(); }
+
+  PortRecord* OpenLink(int32_t index, uint8_t directionControl = 0) {
+    return OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
+  }
+
+  PtyPorts ports;
+};
+
+termios LineSettings(const TestPty& pty) {
+  termios settings{};
+  tcgetattr(pty.slave, &settings);
+  return settings;
+}
+
+TEST_F(PortTableTest, OpensRaw115200With8N2AndNoFlowControl) {
+  TestPty& pty = ports.Add(0);
+  PortRecord* record = OpenPort(0, 115200, 0, 2, 8, 0, 77);
+  ASSERT_EQ(record, &PortTable[0]);
+  EXPECT_EQ(record->isOpen, 1);
+  EXPECT_EQ(record->index, 0);
+  EXPECT_EQ(record->userValue, 77);
+  EXPECT_NE(record->receiveBuffer, nullptr);
+
+  termios settings = LineSettings(pty);
+  EXPECT_EQ(cfgetospeed(&settings), B115200);
+  EXPECT_EQ(cfgetispeed(&settings), B115200);
+  EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_TRUE(settings.c_cflag & CSTOPB);
+  EXPECT_FALSE(settings.c_cflag & (PARENB | CRTSCTS));
+  EXPECT_TRUE(settings.c_cflag & CLOCAL);
+  EXPECT_FALSE(settings.c_iflag & (IXON | IXOFF | ICRNL | INPCK | ISTRIP));
+  EXPECT_FALSE(settings.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(settings.c_oflag & OPOST);
+  EXPECT_EQ(settings.c_cc[VMIN], 0);
+  EXPECT_EQ(settings.c_cc[VTIME], 0);
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+// A pseudo-terminal always keeps 8 data bits without parity, so only baud and stop bits show.
+TEST_F(PortTableTest, TakesBaudAndStopBitsInTheirCallersCoding) {
+  struct Case {
+    uint32_t baud;
+    uint8_t stopBits;
+    speed_t speed;
+    bool twoStopBits;
+  };
+  const Case cases[] = {{9600, 0, B9600, false},
+                        {19200, 1, B19200, true},
+                        {57600, 2, B57600, true},
+                        {921600, 0, B921600, false}};
+  TestPty& pty = ports.Add(3);
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenPort(3, c.baud, 0, c.stopBits, 8, 0, 0), nullptr) << c.baud;
+    termios settings = LineSettings(pty);
+    EXPECT_EQ(cfgetospeed(&settings), c.speed) << c.baud;
+    EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, c.twoStopBits) << "stop bits " << int(c.stopBits);
+  }
+}
+
+TEST_F(PortTableTest, RefusedLineSettingsShowTheConfigurationMessageAndFreeThePort) {
+  struct Case {
+    uint32_t baud;
+    uint8_t parity, stopBits, byteSize;
+  };
+  const Case cases[] = {{12345, 0, 2, 8}, {115200, 5, 2, 8}, {115200, 0, 3, 8}, {115200, 0, 2, 9}};
+  ports.Add(0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(OpenPort(0, c.baud, c.parity, c.stopBits, c.byteSize, 0, 0), nullptr);
+    EXPECT_EQ(PortTable[0].isOpen, 0);
+  }
+  ASSERT_EQ(RecordedMessageBoxes().size(), std::size(cases));
+  for (const HeadlessMessageBox& box : RecordedMessageBoxes()) {
+    EXPECT_EQ(box.text, "Unable to configure the serial port");
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.flags, MB_OK);
+  }
+  EXPECT_NE(OpenLink(0), nullptr) << "a refused opening must not keep the device";
+}
+
+TEST_F(PortTableTest, ADeviceHeldByAnotherOpeningCannotBeOpenedUntilItIsClosed) {
+  TestPty& pty = ports.Add(0);
+  ports.Link(4, pty.path);
+  ASSERT_NE(OpenLink(0), nullptr);
+  EXPECT_EQ(OpenLink(4), nullptr);
+  EXPECT_EQ(PortTable[4].isOpen, 0);
+  EXPECT_TRUE(RecordedMessageBoxes().empty());
+  const uint8_t byte = 0x55;
+  EXPECT_EQ(WritePort(0, &byte, 1), 2) << "the holder keeps working";
+
+  ClosePort(0);
+  EXPECT_NE(OpenLink(4), nullptr);
+}
+
+TEST_F(PortTableTest, ReopeningKeepsTheReceiveBufferAndClosingReleasesIt) {
+  TestPty& pty = ports.Add(1);
+  ASSERT_NE(OpenLink(1), nullptr);
+  uint8_t* buffer = PortTable[1].receiveBuffer;
+  ASSERT_NE(OpenLink(1), nullptr);
+  EXPECT_EQ(PortTable[1].receiveBuffer, buffer);
+  EXPECT_EQ(PortTable[1].isOpen, 1);
+  const uint8_t bytes[] = {1, 2, 3};
+  EXPECT_EQ(WritePort(1, bytes, 3), 2);
+  EXPECT_EQ(ReadMaster(pty, 3), std::string("\x01\x02\x03"));
+
+  ClosePort(1);
+  EXPECT_EQ(PortTable[1].isOpen, 0);
+  EXPECT_EQ(PortTable[1].receiveBuffer, nullptr);
+  ClosePort(1);
+  EXPECT_EQ(PortTable[1].isOpen, 0);
+}
+
+TEST_F(PortTableTest, Index256IsTheLastPortAndIndexesOutsideLeaveTheTableAlone) {
+  ports.Add(256);
+  PortRecord* record = OpenLink(256);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->index, 256);
+
+  std::vector<PortRecord> before(std::begin(PortTable), std::end(PortTable));
+  for (int32_t index : {257, -1, 100000}) {
+    EXPECT_EQ(OpenLink(index), nullptr);
+    EXPECT_EQ(FlushPort(static_cast<int16_t>(index)), -2);
+    EXPECT_EQ(WritePort(index, reinterpret_cast<const uint8_t*>("x"), 1), 0);
+    EXPECT_EQ(ReadPort(index, PortTable[256].receiveBuffer, 1), -1);
+    ClosePort(index);
+  }
+  EXPECT_EQ(std::memcmp(before.data(), PortTable, sizeof PortTable), 0);
+}
+
+TEST_F(PortTableTest, ClosedPortsGiveTheirClosedResults) {
+  uint8_t buffer[4];
+  EXPECT_EQ(FlushPort(5), -2);
+  EXPECT_EQ(static_cast<uint16_t>(FlushPort(5)), 0xFFFE);
+  EXPECT_EQ(WritePort(5, buffer, 1), 0);
+  EXPECT_EQ(ReadPort(5, buffer, 4), -1);
+  EXPECT_FALSE(WaitPortInput(5, 10));
+  EXPECT_EQ(SetResetLines(5, 1), 0);
+  ClosePort(5);
+  EXPECT_EQ(PortTable[5].isOpen, 0);
+
+  PortTable[6].isOpen = 1;
+  PortTable[6].handle = InvalidPortHandle;
+  EXPECT_EQ(FlushPort(6), -1);
+  PortTable[6].isOpen = 0;
+}
+
+TEST_F(PortTableTest, WritesReachTheDeviceAndItsAnswersAreRead) {
+  TestPty& pty = ports.Add(0);
+  ASSERT_NE(OpenLink(0), nullptr);
+  EXPECT_EQ(SetResetLines(0, 1), 0) << "a pseudo-terminal has no modem lines, the port still works";
+  EXPECT_EQ(FlushPort(0), 0);
+  const uint8_t frame[] = {0x00, 0x7E, 0x40, 0x02, 0xAA, 0xBB};
+  EXPECT_EQ(WritePort(0, frame, 6), 2);
+  EXPECT_EQ(ReadMaster(pty, 6), std::string(reinterpret_cast<const char*>(frame), 6));
+  EXPECT_EQ(WritePort(0, nullptr, 0), 2);
+
+  uint8_t buffer[8];
+  EXPECT_EQ(ReadPort(0, buffer, 8), 0) << "nothing waiting is not an error";
+  ASSERT_EQ(write(pty.master, "KN", 2), 2);
+  EXPECT_TRUE(WaitPortInput(0, 5000));
+  int32_t got = 0;
+  for (int tries = 0; got < 2 && tries < 100; ++tries) {
+    int32_t n = ReadPort(0, buffer + got, 8 - got);
+    ASSERT_GE(n, 0);
+    got += n;
+    if (got < 2) WaitPortInput(0, 50);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "KN");
+}
+
+TEST_F(PortTableTest, AWriteGivesUpWhenNobodyReadsTheLine) {
+  TestPty& pty = ports.Add(0);
+  ASSERT_NE(OpenLink(0), nullptr);
+  uint8_t filler[1024] = {};
+  int fd = static_cast<int>(PortTable[0].handle);
+  while (write(fd, filler, sizeof filler) > 0) {
+  }
+  EXPECT_EQ(WritePort(0, filler, 1), 0);
+  EXPECT_GT(ReadMaster(pty, 1).size(), 0u) << "the line itself is still there";
+}
+
+TEST_F(PortTableTest, ALostDeviceFailsReadsAndWaitsSleepOutTheirTime) {
+  TestPty& pty = ports.Add(0);
+  ASSERT_NE(OpenLink(0), nullptr);
+  close(pty.master);
+  pty.master = -1;
+  uint8_t buffer[8];
+  EXPECT_EQ(ReadPort(0, buffer, 8), -1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WaitPortInput(0, 60));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55));
+  EXPECT_EQ(WritePort(0, buffer, 1), 0);
+}
+
+TEST_F(PortTableTest, DirectionControlDrainsExactlyTheEchoOfWhatWasSent) {
+  TestPty& pty = ports.Add(0);
+  ASSERT_NE(OpenLink(0, 1), nullptr);
+  ASSERT_EQ(write(pty.master, "abcK", 4), 4);
+  EXPECT_EQ(WritePort(0, reinterpret_cast<const uint8_t*>("abc"), 3), 2);
+  EXPECT_EQ(ReadMaster(pty, 3), "abc");
+
+  EXPECT_EQ(WritePort(0, nullptr, 0), 2) << "nothing sent, nothing drained";
+  uint8_t buffer[8];
+  ASSERT_TRUE(WaitPortInput(0, 2000));
+  ASSERT_EQ(ReadPort(0, buffer, 8), 1);
+  EXPECT_EQ(buffer[0], 'K');
+
+  EXPECT_EQ(WritePort(0, reinterpret_cast<const uint8_t*>("z"), 1), 2)
+      << "a missing echo ends the drain after its tries";
+}
+
+TEST_F(PortTableTest, DevicePathsComeFromThePortFolderThenTheFixedRule) {
+  ports.Add(6);
+  EXPECT_EQ(PortDevicePath(6), ports.Folder() + "/com7");
+  const std::pair<int32_t, const char*> fixed[] = {{0, "/dev/ttyS0"},
+                                                   {31, "/dev/ttyS31"},
+                                                   {32, "/dev/ttyUSB0"},
+                                                   {63, "/dev/ttyUSB31"},
+                                                   {64, "/dev/ttyACM0"},
+                                                   {95, "/dev/ttyACM31"},
+                                                   {96, ""},
+                                                   {256, ""},
+                                                   {257, ""},
+                                                   {-1, ""}};
+  for (auto [index, path] : fixed) EXPECT_EQ(PortDevicePath(index), path) << index;
+}
+
+TEST(PortNames, TheDefaultPortFolderIsInTheUsersRuntimeFolder) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = runtime ? runtime : "";
+  unsetenv("KESTREL_PORTS");
+  setenv("XDG_RUNTIME_DIR", "/run/user/4711", 1);
+  EXPECT_EQ(PortFolder(), "/run/user/4711/kestrel/ports");
+  EXPECT_EQ(PortLinkPath(0), "/run/user/4711/kestrel/ports/com1");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_NE(PortFolder().find("/kestrel/ports"), std::string::npos);
+  if (runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(PortNames, PortNamesReadInAnyLetterCase) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"COM1", 0}, {"com7", 6},   {"Com257", 256}, {"COM258", -1}, {"COM0", -1},
+      {"COM", -1}, {"COM1x", -1}, {"LPT1", -1},    {"", -1},       {"COM-1", -1}};
+  for (auto [name, index] : cases) EXPECT_EQ(PortIndexFromName(name), index) << name;
+  EXPECT_EQ(PortName(9), "COM10");
+}
+
+}  // namespace
