@@ -1,0 +1,260 @@
+// kestrel-image as the build runs it: firmware files in, scrambled image data out, and one
+// "file:line: ..." message with no output for every kind of bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An Intel HEX record with its checksum, for fixtures too long to write out by hand.
+std::string Record(int type, int address, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> fields = {static_cast<uint8_t>(data.size()),
+                                 static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                                 static_cast<uint8_t>(type)};
+  fields.insert(fields.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t b : fields) sum += b;
+  fields.push_back(static_cast<uint8_t>(-sum));
+  std::string text = ":";
+  for (uint8_t b : fields) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", b);
+    text += digits;
+  }
+  return text + "\n";
+}
+
+const std::string EndOfFile = ":00000001FF\n";
+const std::string Tail = Record(0, 0, {1, 2, 3, 4, 5, 6, 7, 8}) + EndOfFile;
+
+struct ToolRun {
+  int exitCode;
+  std::string output;
+};
+
+class KestrelImage : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(testing::TempDir()) / (std::string("kestrel_image_") + test->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
+
+  ToolRun Tool(const std::string& arguments) {
+    const std::string command = std::string(KESTREL_IMAGE_TOOL) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  }
+
+  ToolRun Generate(uint8_t key) {
+    return Tool("--key " + std::to_string(key) + " --output " + Output().string() + " " +
+                (dir_ / "images.manifest").string());
+  }
+
+  fs::path Output() const { return dir_ / "out.cpp"; }
+
+  std::string Source() const {
+    std::ifstream in(Output());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The bytes of a generated array such as "programRow0Column9".
+  std::vector<uint8_t> Array(const std::string& name) const {
+    const std::string source = Source();
+    const size_t start = source.find("uint8_t " + name + "[");
+    if (start == std::string::npos) return {};
+    const size_t open = source.find('{', start);
+    const std::string body = source.substr(open + 1, source.find('}', open) - open - 1);
+    std::vector<uint8_t> bytes;
+    const std::regex byte("0x([0-9a-f]{2})");
+    for (std::sregex_iterator it(body.begin(), body.end(), byte), end; it != end; ++it) {
+      bytes.push_back(static_cast<uint8_t>(std::stoi((*it)[1], nullptr, 16)));
+    }
+    return bytes;
+  }
+
+  bool Contains(const std::string& text) const { return Source().find(text) != std::string::npos; }
+
+  fs::path dir_;
+};
+
+TEST_F(KestrelImage, Pic18ProgramIsScrambledPerFrameAndEepromAndTailStayPlain) {
+  std::string program;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 0x48; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  for (int at = 0; at < 0x48; at += 16) {
+    program += Record(0, at, {bytes.begin() + at, bytes.begin() + std::min(at + 16, 0x48)});
+  }
+  program += Record(4, 0, {0x00, 0xF0}) + Record(0, 0, {0x12, 0x34}) + EndOfFile;
+  Write("prog.hex", program);
+  Write("tail.hex", Tail);
+  Write("images.manifest", "# an image\n0 9 image 72 prog.hex tail.hex\n");
+
+  const ToolRun run = Generate(0x10);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<uint8_t> stored = Array("programRow0Column9");
+  ASSERT_EQ(stored.size(), 0x48u);
+  for (int i = 0; i < 0x48; ++i) {
+    EXPECT_EQ(stored[i], i ^ (i < 64 ? 0x10 : 0x50)) << "byte " << i;  // frames at 0 and 64
+  }
+  EXPECT_EQ(Array("eepromRow0Column9"), (std::vector<uint8_t>{0x12, 0x34}));
+  EXPECT_EQ(Array("tailRow0Column9"), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(Contains(
+      "{0, 9, programRow0Column9, 72, eepromRow0Column9, 2, tailRow0Column9, 8, 0, 0, 0}"));
+  EXPECT_TRUE(Contains("const int ImageDataSetCount = 1;"));
+}
+
+TEST_F(KestrelImage, Pic24HexBytesAreImageBytesWithErasedWordsInGaps) {
+  Write("prog.hex", ":04000000AABBCC00CB\n:040100001122330095\n" + EndOfFile);
+  Write("tail.hex", Tail);
+  Write("images.manifest", "0 6 image 254 prog.hex tail.hex\n");
+
+  const ToolRun run = Generate(0x20);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<uint8_t> stored = Array("programRow0Column6");
+  ASSERT_EQ(stored.size(), 0x104u);
+  EXPECT_EQ(stored[0], 0xAA ^ 0x20);
+  EXPECT_EQ(stored[2], 0xCC ^ 0x20);
+  EXPECT_EQ(stored[4], 0xFF ^ 0x20);    // erased instruction word ...
+  EXPECT_EQ(stored[7], 0x00 ^ 0x20);    // ... with its zero fourth byte
+  EXPECT_EQ(stored[256], 0x11 ^ 0xA0);  // byte 256 starts the frame at address 128
+  EXPECT_EQ(stored[258], 0x33 ^ 0xA0);
+}
+
+TEST_F(KestrelImage, PlainImageKeepsItsBytesAndCarriesItsCodes) {
+  std::vector<uint8_t> head(16, 0x00);
+  head[14] = 7;
+  head[15] = 0x85;
+  Write("prog.hex", Record(2, 0, {0x00, 0x00}) + Record(0, 0, head) + Record(2, 0, {0x00, 0x04}) +
+                        Record(0, 0, {0x99}) + EndOfFile);
+  Write("tail.hex", Tail);
+  Write("images.manifest", "0 9 image 72 prog.hex tail.hex plain\n");
+
+  const ToolRun run = Generate(0x10);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<uint8_t> stored = Array("programRow0Column9");
+  ASSERT_EQ(stored.size(), 65u);
+  EXPECT_EQ(stored[14], 7);
+  EXPECT_EQ(stored[16], 0xFF);
+  EXPECT_EQ(stored[64], 0x99);  // segment 4 starts at byte 64
+  EXPECT_TRUE(Contains(", 0, tailRow0Column9, 8, 1, 7, 133}"));
+}
+
+TEST_F(KestrelImage, PlaceholdersCarryOneByteRegions) {
+  Write("images.manifest", "0 0 placeholder\n\n0 8 placeholder no-eeprom  # no EEPROM\n");
+  const ToolRun run = Generate(0);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(
+      Contains("{0, 0, programRow0Column0, 1, eepromRow0Column0, 1, tailRow0Column0, 1, 0, 0, 0}"));
+  EXPECT_TRUE(
+      Contains("{0, 8, programRow0Column8, 1, eepromRow0Column8, 0, tailRow0Column8, 1, 0, 0, 0}"));
+}
+
+struct BadInput {
+  const char* name;
+  const char* manifest;
+  const char* program;
+  const char* tail;
+  const char* message;  // must appear in the tool's output
+};
+
+class KestrelImageBadInput : public KestrelImage, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(KestrelImageBadInput, NamesFileAndLineAndWritesNothing) {
+  const BadInput& input = GetParam();
+  Write("images.manifest", input.manifest);
+  Write("prog.hex", input.program);
+  Write("tail.hex", input.tail);
+
+  const ToolRun run = Generate(0x5A);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find(input.message), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(Output()));
+  EXPECT_FALSE(fs::exists(Output().string() + ".tmp"));
+}
+
+constexpr const char* Pic18 = "0 9 image 72 prog.hex tail.hex\n";
+constexpr const char* Pic24 = "0 6 image 254 prog.hex tail.hex\n";
+constexpr const char* GoodProgram = ":0400000001020304F2\n:00000001FF\n";
+constexpr const char* GoodTail = ":0400000001020304F2\n:00000001FF\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, KestrelImageBadInput,
+    testing::Values(
+        BadInput{"WrongChecksum", Pic18, ":020000040000FA\n:0400000001020304F3\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: wrong checksum 0xF3, the record needs 0xF2"},
+        BadInput{"NoColon", Pic18, "0400000001020304F2\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: a record must start with ':'"},
+        BadInput{"NotHex", Pic18, ":04000000010203G4F2\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: 'G4' is not a hex byte"},
+        BadInput{"LengthMismatch", Pic18, ":0500000001020304F1\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: record holds 4 data bytes, its length field says 5"},
+        BadInput{"UnsupportedType", Pic18, ":0400000300003800C1\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: unsupported record type 0x03"},
+        BadInput{"NoEndOfFile", Pic18, ":0400000001020304F2\n", GoodTail,
+                 "prog.hex:1: no end-of-file record"},
+        BadInput{"RecordAfterEnd", Pic18, ":00000001FF\n:0400000001020304F2\n", GoodTail,
+                 "prog.hex:2: record after the end-of-file record"},
+        BadInput{"BeyondChipFlash", Pic18, ":020000040001F9\n:0100000055AA\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: image larger than the chip"},
+        BadInput{"ConfigurationWords", Pic18, ":020000040030CA\n:0100000055AA\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: address 0x300000 lies outside the memory"},
+        BadInput{"AtBootloaderEntry", Pic24, ":020000040001F9\n:01500000555A\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: image larger than the chip"},
+        BadInput{"FourthByteNotZero", Pic24, GoodProgram, GoodTail,
+                 "prog.hex:1: byte 0x04 at 0x03 must be 0"},
+        BadInput{"GivenTwice", Pic18, ":0400000001020304F2\n:0400000001020304F2\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: address 0x00 is given a second time"},
+        BadInput{"NoProgramData", Pic18, ":00000001FF\n", GoodTail,
+                 "prog.hex:1: holds no program data"},
+        BadInput{"TailBeyondFrame", Pic18, GoodProgram, ":01004000FFC0\n:00000001FF\n",
+                 "tail.hex:1: the tail block must fit in one frame of 64 bytes"},
+        BadInput{"MissingTailFile", "0 9 image 72 prog.hex\n", GoodProgram, GoodTail,
+                 "images.manifest:1: missing tail HEX file"},
+        BadInput{"ChipOfAnotherColumn", "0 6 image 72 prog.hex tail.hex\n", GoodProgram, GoodTail,
+                 "images.manifest:1: chip code 72 belongs to column 9"},
+        BadInput{"UnknownChip", "0 9 image 99 prog.hex tail.hex\n", GoodProgram, GoodTail,
+                 "images.manifest:1: chip code 99 is not supported"},
+        BadInput{"SlotTwice", "0 8 placeholder\n# again\n0 8 placeholder\n", GoodProgram, GoodTail,
+                 "images.manifest:3: slot 0/8 is named twice"},
+        BadInput{"RowOutsideTable", "255 0 placeholder\n", GoodProgram, GoodTail,
+                 "images.manifest:1: row must be a number from 0 to 254, not '255'"},
+        BadInput{"UnreadableFile", "0 9 image 72 missing.hex tail.hex\n", GoodProgram, GoodTail,
+                 "missing.hex: cannot be read"}),
+    [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST_F(KestrelImage, HelpDescribesTheCommand) {
+  const ToolRun run = Tool("--help");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.rfind("Usage: kestrel-image --key K --output FILE MANIFEST", 0), 0u);
+}
+
+TEST_F(KestrelImage, BadUsageExitsWithTwo) {
+  EXPECT_EQ(Tool("--key 300 --output x.cpp images.manifest").exitCode, 2);
+  EXPECT_EQ(Tool("--key 0x5A --output x.cpp").exitCode, 2);
+  EXPECT_EQ(Tool("--key 0x5A --output x.cpp --frobnicate m").exitCode, 2);
+}
+
+}  // namespace
