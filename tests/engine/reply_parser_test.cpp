@@ -59,11 +59,10 @@ TEST_F(ReplyParserTest, ControlByteInsideAnIdentificationActsAsControl) {
 
 TEST_F(ReplyParserTest, ReleaseRecordFillsTextAndSkipRange) {
   Feed({0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B});
-  std::vector<uint8_t> record{0x52, 0x1C, 0x00};
   const char* text = "Release 9 of 2021-07-19K";  // 24 bytes, a K among them is data
-  record.insert(record.end(), text, text + 24);
-  record.insert(record.end(), {0x00, 0x10, 0x00, 0x01, 0x4B});
-  Feed(record);
+  Feed({0x52, 0x1C, 0x00});
+  for (int i = 0; i < 24; ++i) ParseReplyByte(static_cast<uint8_t>(text[i]));
+  Feed({0x00, 0x10, 0x00, 0x01, 0x4B});
   EXPECT_EQ(DeviceInfo.recordComplete, 1);
   EXPECT_EQ(ReplyParser.recordState, 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(DeviceInfo.releaseText), text);
