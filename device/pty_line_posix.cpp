@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int QueueSettleMs = 50;
+
 std::string SystemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
@@ -91,12 +93,17 @@ bool PlacePortLink(PtyLine& line, int32_t index, std::string& error, std::string
 }
 
 // The slave's input queue is shared by every holder, so the device's own slave descriptor shows
-// how much of its answer the updater has not read yet.
+// how much of its answer the updater has not read yet. Bytes written to the master reach that
+// queue a little later, so an empty queue counts only after a short settling time.
 void WaitUntilRead(const PtyLine& line, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto start = std::chrono::steady_clock::now();
+  auto settled = start + std::chrono::milliseconds(QueueSettleMs);
+  auto end = start + std::chrono::milliseconds(timeoutMs);
   int waiting = 0;
-  while (ioctl(line.slave, TIOCINQ, &waiting) == 0 && waiting > 0 &&
-         std::chrono::steady_clock::now() < end) {
+  for (;;) {
+    auto now = std::chrono::steady_clock::now();
+    bool empty = ioctl(line.slave, TIOCINQ, &waiting) != 0 || waiting == 0;
+    if ((empty && now >= settled) || now >= end) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

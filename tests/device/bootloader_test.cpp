@@ -1,0 +1,320 @@
+// The simulated bootloader's protocol, byte for byte: identification, release record, checked
+// frames, the protected bootloader area, unscrambling, the line of devices and injected faults.
+#include "device/bootloader.h"
+
+#include <gtest/gtest.h>
+
+#include "images/scramble_key.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t Wake = 0xC2;
+const Bytes Ack = {'K'};
+const Bytes Refusal = {'N'};
+
+DeviceSpec Device(int chip, uint8_t version, uint8_t print = 16, uint8_t prep = 0x11) {
+  DeviceSpec spec;
+  spec.chipCode = chip;
+  spec.version = version;
+  spec.printIndex = print;
+  spec.preparationCode = prep;
+  return spec;
+}
+
+DeviceOptions Line(std::vector<DeviceSpec> devices) {
+  DeviceOptions options;
+  options.devices = std::move(devices);
+  return options;
+}
+
+Bytes Feed(const Bytes& bytes) {
+  Bytes answer;
+  for (uint8_t byte : bytes) {
+    Bytes part = ReceiveByte(byte);
+    answer.insert(answer.end(), part.begin(), part.end());
+  }
+  return answer;
+}
+
+Bytes WithChecksum(Bytes frame) {
+  uint8_t sum = 0;
+  for (uint8_t byte : frame) sum = static_cast<uint8_t>(sum + byte);
+  frame.push_back(static_cast<uint8_t>(-sum));
+  return frame;
+}
+
+// A program frame as the updater builds it: address, length field of the family, data.
+Bytes ProgramFrame(uint32_t address, const Bytes& data, bool twoByteLength) {
+  Bytes frame = {static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
+                 static_cast<uint8_t>(address)};
+  if (twoByteLength) frame.push_back(static_cast<uint8_t>(data.size() >> 8));
+  frame.push_back(static_cast<uint8_t>(data.size()));
+  frame.insert(frame.end(), data.begin(), data.end());
+  return WithChecksum(frame);
+}
+
+Bytes Filled(size_t count, uint8_t value) {
+  return Bytes(count, value);
+}
+
+class BootloaderTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetBootloader(); }
+};
+
+TEST_F(BootloaderTest, EveryWakeByteGetsTheIdentificationOfTheConfiguredDevice) {
+  StartBootloader(Line({Device(254, 9, 16, 0x11)}));
+  EXPECT_EQ(Feed({0x00, 0x55}), Bytes{}) << "a sleeping bootloader ignores other bytes";
+  for (uint8_t wake : {0xC2, 0xC5, 0xC6}) {
+    EXPECT_EQ(Feed({wake}), (Bytes{0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B}));
+  }
+  EXPECT_EQ(SimulatedDevices()[0].counts.identifications, 3);
+  EXPECT_EQ(RunTotals().ignoredBytes, 2);
+}
+
+TEST_F(BootloaderTest, AnOldBootloaderAnswersItsChipCodeAndK) {
+  DeviceSpec old = Device(66, 0);
+  old.oldBootloader = true;
+  StartBootloader(Line({old}));
+  EXPECT_EQ(Feed({Wake}), (Bytes{0x42, 0x4B}));
+}
+
+TEST_F(BootloaderTest, TheReleaseRecordFollowsTheIdentification) {
+  DeviceSpec device = Device(254, 9);
+  device.release = {true, "FW 2.7", 0x1000, 0x0100, false};
+  StartBootloader(Line({device}));
+  Bytes expected = {0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B, 'R', 28,
+                    0x00, 'F',  'W',  ' ',  '2',  '.',  '7'};
+  expected.resize(expected.size() + 18, 0x00);
+  expected.insert(expected.end(), {0x00, 0x10, 0x00, 0x01, 'K'});
+  EXPECT_EQ(Feed({Wake}), expected);
+
+  ResetBootloader();
+  device.release.endless = true;
+  StartBootloader(Line({device}));
+  expected.pop_back();
+  EXPECT_EQ(Feed({Wake}), expected) << "a record that never completes lacks its K";
+}
+
+TEST_F(BootloaderTest, ChecksEveryFrameAndAnswersKOrN) {
+  StartBootloader(Line({Device(72, 9)}));
+  Feed({Wake});
+  EXPECT_EQ(Feed({0xCC}), Ack) << "programming mode";
+  Bytes good = ProgramFrame(0x40, Filled(64, 0xA5), false);
+  Bytes bad = good;
+  bad.back() ^= 1;
+  EXPECT_EQ(Feed(bad), Refusal);
+  EXPECT_EQ(Feed(bad), Refusal);
+  EXPECT_EQ(Feed(good), Ack);
+  EXPECT_EQ(Feed({0x40, 0x00, 0x12, 0x01, 0x00, 0xAD}), Ack) << "EEPROM byte 0 of 0x12";
+  EXPECT_EQ(Feed({0x40, 0x01, 0x12, 0x01, 0x00, 0xAD}), Refusal);
+
+  const DeviceRecord& device = SimulatedDevices()[0];
+  EXPECT_EQ(device.counts.badChecksums, 3);
+  EXPECT_EQ(device.counts.resends, 1) << "the identical bad frame again";
+  EXPECT_EQ(device.counts.frames, 4);
+  EXPECT_EQ(device.counts.programFrames, 1);
+  EXPECT_EQ(device.counts.programModeRequests, 1);
+  EXPECT_EQ(device.eeprom[0], 0x12);
+  EXPECT_EQ(device.flash[0x40], 0xA5);
+  EXPECT_EQ(device.flash[0x3F], -1);
+}
+
+TEST_F(BootloaderTest, RefusesAndRecordsWritesIntoTheBootloaderButTakesTheFixBlock) {
+  struct Case {
+    int chip;
+    uint32_t address;
+    size_t length;
+    bool taken;
+  };
+  // programEnd: 0x7E40 for code 66 from version 5, 0xA780 (address units) for code 254.
+  const Case cases[] = {
+      {66, 0x7E00, 64, true},   {66, 0x7E40, 64, true},    {66, 0x7E41, 64, false},
+      {66, 0x7E80, 1, false},   {66, 0x7FC0, 64, false},   {254, 0xA700, 256, true},
+      {254, 0xA780, 256, true}, {254, 0xA781, 256, false}, {254, 0xA800, 2, false},
+  };
+  for (const Case& c : cases) {
+    StartBootloader(Line({Device(c.chip, 9)}));
+    Feed({Wake});
+    Bytes frame = ProgramFrame(c.address, Filled(c.length, 0x11), c.chip == 254);
+    EXPECT_EQ(Feed(frame), c.taken ? Ack : Refusal) << c.chip << " at " << c.address;
+    Feed(frame);
+    const DeviceRecord& device = SimulatedDevices()[0];
+    EXPECT_EQ(device.counts.violations, c.taken ? 0 : 1) << "counted once for its resends";
+    EXPECT_EQ(device.violationAddresses,
+              c.taken ? std::vector<uint32_t>{} : std::vector<uint32_t>{c.address});
+    EXPECT_EQ(device.written, c.address == static_cast<uint32_t>(device.programEnd));
+  }
+}
+
+TEST_F(BootloaderTest, StoresTheFlashUnscrambledWithTheGivenOrWorkedOutConstant) {
+  constexpr uint8_t K = 0x5A;
+  // Code 72 from version 5 jumps with 40 EF 7F F0; the updater scrambles the jump with key(0).
+  Bytes plainFirst = {0x40, 0xEF, 0x7F, 0xF0, 0x01, 0x02};
+  plainFirst.resize(64, 0x33);
+  Bytes plainSecond = Filled(64, 0x44);
+  auto scrambled = [](const Bytes& plain, uint8_t address) {
+    Bytes bytes = plain;
+    for (uint8_t& byte : bytes) byte ^= ScrambleKeyWith(K, address);
+    return bytes;
+  };
+  for (std::optional<uint8_t> given : {std::optional<uint8_t>(K), std::optional<uint8_t>()}) {
+    DeviceOptions options = Line({Device(72, 9)});
+    options.scrambleConstant = given;
+    StartBootloader(options);
+    Feed({Wake});
+    ASSERT_EQ(Feed(ProgramFrame(0x40, scrambled(plainSecond, 0x40), false)), Ack);
+    ASSERT_EQ(Feed(ProgramFrame(0x00, scrambled(plainFirst, 0x00), false)), Ack);
+    const DeviceRecord& device = SimulatedDevices()[0];
+    ASSERT_EQ(FlashScrambleConstant(device), K);
+    std::vector<int16_t> flash = PlainFlash(device, K);
+    for (size_t i = 0; i < 64; ++i) {
+      EXPECT_EQ(flash[i], plainFirst[i]) << i;
+      EXPECT_EQ(flash[64 + i], plainSecond[i]) << 64 + i;
+    }
+    EXPECT_EQ(flash[128], -1);
+  }
+}
+
+TEST_F(BootloaderTest, APlainImageOrAnUnknownJumpLeavesTheFlashAsReceived) {
+  DeviceOptions options = Line({Device(72, 9)});
+  options.plainImage = true;
+  StartBootloader(options);
+  Feed({Wake});
+  Feed(ProgramFrame(0x00, {0x40, 0xEF, 0x7F, 0xF0}, false));
+  EXPECT_EQ(FlashScrambleConstant(SimulatedDevices()[0]), std::nullopt);
+
+  StartBootloader(Line({Device(72, 9)}));
+  Feed({Wake});
+  Feed(ProgramFrame(0x00, {0x40, 0xEF, 0x00, 0xF0}, false));
+  EXPECT_EQ(FlashScrambleConstant(SimulatedDevices()[0]), std::nullopt)
+      << "no single constant fits";
+}
+
+TEST_F(BootloaderTest, EepromFramesBeyondOneByteAddressesFillTheNextPage) {
+  StartBootloader(Line({Device(72, 9)}));
+  Feed({Wake});
+  for (int index = 0; index < 300; ++index) {
+    Bytes frame = WithChecksum(
+        {0x40, static_cast<uint8_t>(index), static_cast<uint8_t>(index * 7), 0x01, 0x00});
+    ASSERT_EQ(Feed(frame), Ack) << index;
+  }
+  const DeviceRecord& device = SimulatedDevices()[0];
+  EXPECT_EQ(device.eeprom[299], static_cast<uint8_t>(299 * 7));
+  EXPECT_EQ(device.eeprom[255], static_cast<uint8_t>(255 * 7));
+  EXPECT_EQ(device.counts.eepromFrames, 300);
+
+  StartBootloader(Line({Device(199, 9)}));
+  Feed({Wake});
+  EXPECT_EQ(Feed(WithChecksum({0x40, 0x00, 0x12, 0x01, 0x00})), Refusal)
+      << "a chip without data EEPROM";
+}
+
+TEST_F(BootloaderTest, TheNextDeviceAnswersOnceTheOneBeforeWasWrittenAndAnsweredAgain) {
+  DeviceSpec first = Device(254, 9);
+  first.answerAgain = true;
+  StartBootloader(Line({first, Device(72, 9, 5, 0x84)}));
+  const Bytes firstIdent = {0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B};
+  const Bytes secondIdent = {0x56, 0x09, 0x48, 0x05, 0x84, 0x4B};
+
+  EXPECT_EQ(Feed({Wake}), firstIdent);
+  EXPECT_EQ(Feed({Wake}), firstIdent) << "not written yet";
+  Feed({0xCC});
+  EXPECT_EQ(Feed(ProgramFrame(0xA780, Filled(256, 0xFF), true)), Ack);
+  EXPECT_EQ(Feed({Wake}), firstIdent) << "written: it answers once more";
+
+  Bytes access = {0x00, 0x0F};
+  for (char c : std::string("K7Q2M9P4TR8WZ1A")) access.push_back(static_cast<uint8_t>(c));
+  uint16_t sum = 0;
+  for (uint8_t byte : access) sum = static_cast<uint16_t>(sum + byte);
+  access.push_back(static_cast<uint8_t>(sum >> 8));
+  access.push_back(static_cast<uint8_t>(sum));
+  EXPECT_EQ(Feed(access), Bytes{});
+  EXPECT_EQ(Feed({0x04, 0x00, 0x00, 0x04}), Bytes{});
+  const std::vector<SumFrameRecord>& frames = SimulatedDevices()[0].sumFrames;
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].command, 0x00);
+  EXPECT_EQ(frames[0].payload, "K7Q2M9P4TR8WZ1A");
+  EXPECT_TRUE(frames[0].sumOk);
+  EXPECT_EQ(frames[1].command, 0x04);
+  EXPECT_TRUE(frames[1].sumOk);
+
+  EXPECT_EQ(Feed({Wake}), secondIdent);
+  EXPECT_FALSE(AllDevicesDone());
+  EXPECT_EQ(Feed(ProgramFrame(0xFE40, Filled(64, 0xFF), false)), Ack);
+  EXPECT_TRUE(AllDevicesDone());
+  EXPECT_EQ(Feed({Wake}), Bytes{}) << "no device left to answer";
+}
+
+TEST_F(BootloaderTest, WithStayTheLastDeviceStartsAfresh) {
+  DeviceOptions options = Line({Device(72, 9)});
+  options.stay = true;
+  StartBootloader(options);
+  Feed({Wake});
+  Feed(ProgramFrame(0xFE40, Filled(64, 0xFF), false));
+  EXPECT_FALSE(AllDevicesDone());
+  EXPECT_EQ(Feed({Wake}).size(), 6u);
+  EXPECT_FALSE(SimulatedDevices()[0].written);
+}
+
+TEST_F(BootloaderTest, InjectsTheFaultsItIsAskedFor) {
+  DeviceOptions options = Line({Device(72, 9)});
+  options.faults.refusals = {{2, 2}};
+  options.faults.silentFrames = {3};
+  options.faults.vanishAfter = 4;
+  options.faults.noiseBytes = 20;
+  StartBootloader(options);
+  Bytes ident = Feed({Wake});
+  ASSERT_EQ(ident.size(), 26u);
+  for (size_t i = 0; i < 20; ++i) {
+    EXPECT_TRUE(ident[i] != 'K' && ident[i] != 'N' && ident[i] != 'V' && ident[i] != 'R');
+  }
+  EXPECT_EQ(ident[20], 'V');
+
+  EXPECT_EQ(Feed(ProgramFrame(0x00, Filled(64, 1), false)), Ack);
+  Bytes second = ProgramFrame(0x40, Filled(64, 2), false);
+  EXPECT_EQ(Feed(second), Refusal);
+  EXPECT_EQ(Feed(second), Refusal);
+  EXPECT_EQ(Feed(second), Ack);
+  EXPECT_EQ(Feed(ProgramFrame(0x80, Filled(64, 3), false)), Bytes{});
+  EXPECT_EQ(SimulatedDevices()[0].flash[0x80], -1) << "a silenced frame is not stored";
+  EXPECT_FALSE(VanishDue());
+  EXPECT_EQ(Feed(ProgramFrame(0xC0, Filled(64, 4), false)), Ack);
+  EXPECT_TRUE(VanishDue());
+
+  const DeviceCounts& counts = SimulatedDevices()[0].counts;
+  EXPECT_EQ(counts.injectedRefusals, 2);
+  EXPECT_EQ(counts.silenced, 1);
+  EXPECT_EQ(counts.resends, 2);
+  EXPECT_EQ(RunTotals().faults, 5) << "noise, two refusals, the silence, the vanishing";
+}
+
+TEST_F(BootloaderTest, AnNOnlyDeviceRefusesEvenTheWakeUp) {
+  DeviceOptions options = Line({Device(254, 9)});
+  options.faults.onlyRefuse = true;
+  StartBootloader(options);
+  EXPECT_EQ(Feed({Wake}), Refusal);
+  EXPECT_EQ(Feed({0xCC}), Bytes{});
+}
+
+TEST_F(BootloaderTest, AFrameCutOffByAQuietLineIsForgotten) {
+  StartBootloader(Line({Device(72, 9)}));
+  Feed({Wake});
+  Bytes frame = ProgramFrame(0x00, Filled(64, 9), false);
+  Feed(Bytes(frame.begin(), frame.begin() + 10));
+  EXPECT_TRUE(FramePending());
+  DropPartialFrame();
+  EXPECT_FALSE(FramePending());
+  EXPECT_EQ(Feed(frame), Ack);
+  EXPECT_EQ(RunTotals().droppedFrames, 1);
+}
+
+TEST_F(BootloaderTest, AChipOutsideTheTableIdentifiesButTakesNoFrames) {
+  StartBootloader(Line({Device(99, 9)}));
+  EXPECT_EQ(Feed({Wake}), (Bytes{0x56, 0x09, 0x63, 0x10, 0x11, 0x4B}));
+  EXPECT_EQ(Feed(ProgramFrame(0x00, Filled(4, 1), false)), Bytes{});
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The command line of kestrel-device: devices from options and --device specs, faults, the link,
+// and the arguments it refuses.
+#include "device/device_options.h"
+
+#include <gtest/gtest.h>
+
+#include "device/run_output.h"
+
+namespace {
+
+TEST(DeviceOptions, OptionsGiveOneDeviceAndTheDefaultsOfListedOnes) {
+  DeviceOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseDeviceOptions({"--chip", "254", "--version", "9", "--print", "16", "--prep",
+                                  "0x11", "--release", "FW 1", "--skip-start", "0x1000"},
+                                 options, error))
+      << error;
+  ASSERT_EQ(options.devices.size(), 1u);
+  const DeviceSpec& device = options.devices[0];
+  EXPECT_EQ(device.chipCode, 254);
+  EXPECT_EQ(device.version, 9);
+  EXPECT_EQ(device.printIndex, 16);
+  EXPECT_EQ(device.preparationCode, 0x11);
+  EXPECT_TRUE(device.release.present);
+  EXPECT_EQ(device.release.text, "FW 1");
+  EXPECT_EQ(device.release.skipStart, 0x1000);
+
+  DeviceOptions line;
+  ASSERT_TRUE(ParseDeviceOptions({"--version", "9", "--device", "chip=254,print=16,answer-again",
+                                  "--device", "chip=72,print=5,prep=0x84,old"},
+                                 line, error))
+      << error;
+  ASSERT_EQ(line.devices.size(), 2u);
+  EXPECT_EQ(line.devices[0].version, 9);
+  EXPECT_TRUE(line.devices[0].answerAgain);
+  EXPECT_FALSE(line.devices[0].oldBootloader);
+  EXPECT_EQ(line.devices[1].chipCode, 72);
+  EXPECT_EQ(line.devices[1].version, 9);
+  EXPECT_EQ(line.devices[1].preparationCode, 0x84);
+  EXPECT_TRUE(line.devices[1].oldBootloader);
+  EXPECT_FALSE(line.devices[1].answerAgain);
+}
+
+TEST(DeviceOptions, FaultsLineAndOutputs) {
+  DeviceOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseDeviceOptions(
+      {"--chip",      "72",     "--refuse",  "3",      "--refuse",       "5x4",
+       "--silent",    "7",      "--noise",   "12",     "--vanish-after", "9",
+       "--pace",      "115200", "--com",     "3",      "--key",          "0x5A",
+       "--flash-out", "f.hex",  "--summary", "s.json", "--stay",         "--idle-timeout",
+       "30"},
+      options, error))
+      << error;
+  ASSERT_EQ(options.faults.refusals.size(), 2u);
+  EXPECT_EQ(options.faults.refusals[0].frame, 3);
+  EXPECT_EQ(options.faults.refusals[0].times, 1);
+  EXPECT_EQ(options.faults.refusals[1].frame, 5);
+  EXPECT_EQ(options.faults.refusals[1].times, 4);
+  EXPECT_EQ(options.faults.silentFrames, std::vector<int>{7});
+  EXPECT_EQ(options.faults.noiseBytes, 12);
+  EXPECT_EQ(options.faults.vanishAfter, 9);
+  EXPECT_EQ(options.paceBaud, 115200u);
+  EXPECT_EQ(options.linkIndex, 2);
+  EXPECT_EQ(options.scrambleConstant, 0x5A);
+  EXPECT_EQ(options.flashOut, "f.hex");
+  EXPECT_EQ(options.summaryOut, "s.json");
+  EXPECT_TRUE(options.stay);
+  EXPECT_EQ(options.idleTimeoutSeconds, 30);
+
+  DeviceOptions linked;
+  ASSERT_TRUE(ParseDeviceOptions({"--chip", "1", "--link", "com257"}, linked, error));
+  EXPECT_EQ(linked.linkIndex, 256);
+}
+
+TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--version", "9"},
+      {"--chip", "256"},
+      {"--chip", "0x"},
+      {"--chip", "12a"},
+      {"--chip"},
+      {"--chip", "254", "--bogus"},
+      {"--device", "chip=254,colour=3"},
+      {"--device", "chip"},
+      {"--chip", "254", "--old=2"},
+      {"--chip", "254", "--refuse", "0"},
+      {"--chip", "254", "--refuse", "3x"},
+      {"--chip", "254", "--link", "LPT1"},
+      {"--chip", "254", "--com", "0"},
+      {"--chip", "254", "--release", "a text that is longer than 24"},
+      {"--chip", "254", "--pace", "-5"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    DeviceOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseDeviceOptions(args, options, error)) << ::testing::PrintToString(args);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(DeviceOptions, EachDeviceOfALineGetsItsOwnOutputFile) {
+  EXPECT_EQ(DeviceOutputPath("out/flash.hex", 1, 1), "out/flash.hex");
+  EXPECT_EQ(DeviceOutputPath("out/flash.hex", 2, 3), "out/flash-2.hex");
+  EXPECT_EQ(DeviceOutputPath("flash", 1, 2), "flash-1");
+}
+
+}  // namespace
