@@ -1,6 +1,5 @@
 // kestrel-image: turns the firmware images named by a manifest into the scrambled C++ image data
 // of one build; writes the whole output or, on any bad input, nothing.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +36,8 @@ relative to the manifest's folder):
 8-bit chips: program memory from HEX address 0, data EEPROM from 0xF00000. 16-bit chips: HEX
 byte address = 2 x program-counter address, 4 bytes per instruction word, the fourth one 0.
 The tail HEX holds the tail block from address 0. Program bytes are stored scrambled unless
-the image is marked plain; EEPROM and tail bytes are stored plain.
+the image is marked plain; EEPROM and tail bytes are stored plain. A placeholder carries
+one-byte regions, with an EEPROM count of 1, or 0 when marked no-eeprom.
 
 Exit status: 0 done, 1 bad input (one message "file:line: ..."), 2 bad usage.
 )";
