@@ -15,7 +15,8 @@ struct HeadlessState {
   std::vector<HeadlessMessageBox> messageBoxes;
   std::vector<std::string> exceptions;
   std::vector<ScheduledAction> scheduled;
-  std::function<void()> messageHook;
+  std::vector<std::pair<int, std::function<void()>>> messageHooks;
+  int lastHookHandle = 0;
   ChangeObserver observer;
   int processMessagesCalls = 0;
   bool mainFormClosed = false;
@@ -90,7 +91,9 @@ class Backend : public FormsBackend {
 
   void ProcessMessages() override {
     ++state.processMessagesCalls;
-    if (state.messageHook) state.messageHook();
+    // A hook may remove itself or others while it runs.
+    const auto hooks = state.messageHooks;
+    for (const auto& [handle, hook] : hooks) hook();
     RunDueActions();
   }
 
@@ -151,8 +154,13 @@ void SchedulePress(TButton& button, int callsToSkip) {
   ScheduleAction([&button] { PressButton(button); }, callsToSkip);
 }
 
-void SetMessageHook(std::function<void()> hook) {
-  state.messageHook = std::move(hook);
+int AddMessageHook(std::function<void()> hook) {
+  state.messageHooks.emplace_back(++state.lastHookHandle, std::move(hook));
+  return state.lastHookHandle;
+}
+
+void RemoveMessageHook(int handle) {
+  std::erase_if(state.messageHooks, [handle](const auto& entry) { return entry.first == handle; });
 }
 
 int ProcessMessagesCount() {

@@ -35,8 +35,10 @@ bool CanOperate(const TControl& control);
 // 0 means the very next one. Actions due in the same call run in the order they were scheduled.
 void ScheduleAction(std::function<void()> action, int callsToSkip = 0);
 void SchedulePress(TButton& button, int callsToSkip = 0);
-// Runs at the start of every ProcessMessages call, before the scheduled actions; empty for none.
-void SetMessageHook(std::function<void()> hook);
+// Hooks run at the start of every ProcessMessages call, in the order added, before the scheduled
+// actions. AddMessageHook returns the handle that removes the hook again.
+int AddMessageHook(std::function<void()> hook);
+void RemoveMessageHook(int handle);
 int ProcessMessagesCount();
 int PendingActionCount();
 

@@ -52,7 +52,8 @@ TEST_F(Headless, OperatorActionsReachOnlyShownAndEnabledControlsOnAShownForm) {
 
 TEST_F(Headless, ScheduledActionsRunInsideTheProcessMessagesCallTheyAreDueIn) {
   std::vector<std::string> log;
-  SetMessageHook([&] { log.push_back("hook " + std::to_string(ProcessMessagesCount())); });
+  const int hook =
+      AddMessageHook([&] { log.push_back("hook " + std::to_string(ProcessMessagesCount())); });
   ScheduleAction([&] { log.push_back("second call"); }, 1);
   ScheduleAction([&] { log.push_back("next call"); });
   ScheduleAction([&] {
@@ -64,6 +65,9 @@ TEST_F(Headless, ScheduledActionsRunInsideTheProcessMessagesCallTheyAreDueIn) {
   EXPECT_EQ(log, (std::vector<std::string>{"hook 1", "next call", "also next call", "hook 2",
                                            "second call", "scheduled from an action", "hook 3"}));
   EXPECT_EQ(PendingActionCount(), 0);
+  RemoveMessageHook(hook);
+  Application.ProcessMessages();
+  EXPECT_EQ(log.back(), "hook 3");
 }
 
 TEST_F(Headless, AScheduledPressStopsAHandlerThatProcessesMessages) {

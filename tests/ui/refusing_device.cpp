@@ -13,12 +13,13 @@
 RefusingDevice::RefusingDevice(const std::string& portFolder, bool silent) : silent(silent) {
   master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-  std::filesystem::create_symlink(ptsname(master), std::filesystem::path(portFolder) / "com1");
-  SetMessageHook([this] { Answer(); });
+  path = ptsname(master);
+  std::filesystem::create_symlink(path, std::filesystem::path(portFolder) / "com1");
+  hook = AddMessageHook([this] { Answer(); });
 }
 
 RefusingDevice::~RefusingDevice() {
-  SetMessageHook(nullptr);
+  RemoveMessageHook(hook);
   if (master >= 0) close(master);
 }
 

@@ -12,6 +12,7 @@ class RefusingDevice {
   RefusingDevice(const RefusingDevice&) = delete;
   RefusingDevice& operator=(const RefusingDevice&) = delete;
 
+  std::string path;  // the device path of the pseudo-terminal
   // Bytes received so far (read during message processing).
   int received = 0;
 
@@ -19,5 +20,6 @@ class RefusingDevice {
   void Answer();
 
   int master = -1;
+  int hook = 0;
   bool silent;
 };

@@ -1,0 +1,160 @@
+// The CLI's course: options, port, windows, one update, outcome.
+#include "cli/cli_run.h"
+
+#include <signal.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "app/identity.h"
+#include "app/startup.h"
+#include "cli/options.h"
+#include "cli/outcome.h"
+#include "cli/port_choice.h"
+#include "cli/screen_log.h"
+#include "cli/window_texts.h"
+#include "forms/headless/headless.h"
+#include "serial/port_open.h"
+#include "serial/port_table.h"
+#include "ui/loader_window.h"
+#include "ui/updater_window.h"
+#include "ui/upgrade_window.h"
+#include "ui/window_ports.h"
+#include "ui/windows.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void OnInterrupt(int) {
+  stopRequested = 1;
+}
+
+struct MainWindow {
+  TForm* form;
+  TButton* update;
+  TButton* stop;
+};
+
+MainWindow FindMainWindow() {
+  if (Form6) return {Form6, &Form6->Button1, &Form6->Button2};
+  if (Form5) return {Form5, &Form5->Button1, &Form5->Button2};
+  return {Form1, &Form1->Button1, &Form1->Button2};
+}
+
+const char* WindowName(WindowVariant variant) {
+  switch (variant) {
+    case WindowVariant::Upgrade:
+      return "Upgrade";
+    case WindowVariant::Loader:
+      return "Loader";
+    default:
+      return "Updater";
+  }
+}
+
+std::string VersionText(WindowVariant variant) {
+  switch (variant) {
+    case WindowVariant::Upgrade:
+      return UpgradeTitle();
+    case WindowVariant::Loader:
+      return LoaderTitle();
+    default:
+      return UpdaterTitle();
+  }
+}
+
+// The port of --port replaces the one the window read at start, as a choice in the port dialog
+// would; the window shows it as it shows a new choice.
+void UsePort(int16_t index) {
+  ConfiguredPort = index;
+  OpenedPort = -1;
+  if (Form6) {
+    Form6->clearLabel();
+  } else if (Form5) {
+    ShowPortPanel(Form5->StatusBar1);
+  } else if (Form1) {
+    ShowPortPanel(Form1->StatusBar1);
+  }
+}
+
+// A stop asked for while the stop button cannot be pressed waits for the next chance.
+void PressStopWhenAsked() {
+  if (stopRequested && (Form6 || Form5 || Form1) && PressButton(*FindMainWindow().stop)) {
+    stopRequested = 0;
+  }
+}
+
+bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out, bool terminal) {
+  CreateWindows(variant);
+  const MainWindow main = FindMainWindow();
+  if (port) UsePort(port->index);
+  main.form->Show();
+  StartScreenLog(out, terminal);
+  WatchWindow(*main.form);
+  PressButton(*main.update);
+  return RunSucceeded();
+}
+
+// Ctrl-C during the update presses the stop button; a second one ends the program at once.
+void CatchInterrupt(struct sigaction& previous) {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previous);
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
+  const std::string program =
+      argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "kestrel-cli";
+  const WindowVariant variant = ChooseWindowVariant();
+  const CliOptions options = ParseCliOptions(argc, argv);
+  if (!options.error.empty()) {
+    err << program << ": " << options.error << "\nTry '" << program << " --help'.\n";
+    return 2;
+  }
+  if (options.action == CliAction::Help) {
+    out << UsageText(program, WindowName(variant));
+    return 0;
+  }
+  if (options.action == CliAction::Version) {
+    out << VersionText(variant) << '\n';
+    return 0;
+  }
+
+  PortChoice port;
+  if (!options.port.empty()) {
+    port = ChoosePort(options.port);
+    if (!port.error.empty()) {
+      err << program << ": " << port.error << '\n';
+      return 2;
+    }
+  }
+
+  stopRequested = 0;
+  struct sigaction previous {};
+  CatchInterrupt(previous);
+  const int stopHook = AddMessageHook(PressStopWhenAsked);
+  bool succeeded = false;
+  std::string failure;
+  try {
+    succeeded = RunUpdate(variant, options.port.empty() ? nullptr : &port, out, terminal);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "the update ended with an unknown error";
+  }
+  RemoveMessageHook(stopHook);
+  StopWatchingWindow();
+  FinishScreenLog();
+  if (!failure.empty()) err << program << ": " << failure << '\n';
+  CloseOpenedPort();
+  DestroyWindows();
+  sigaction(SIGINT, &previous, nullptr);
+  RemovePrivatePortFolder();
+  return succeeded ? 0 : 1;
+}

@@ -1,0 +1,7 @@
+// The CLI program: one press of the main window's update button, headless, with the texts of the
+// window as output lines. Exit codes: 0 success, 1 failure or stop, 2 wrong command line.
+#pragma once
+
+#include <ostream>
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal);

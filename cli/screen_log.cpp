@@ -1,0 +1,164 @@
+// The screen log's state and line rules.
+#include "cli/screen_log.h"
+
+#include <cctype>
+#include <map>
+#include <optional>
+
+namespace {
+
+struct HeldLine {
+  std::string place;
+  std::string text;
+};
+
+struct ScreenLogState {
+  std::ostream* out = nullptr;
+  bool terminal = false;
+  std::map<std::string, std::string> lastText;
+  std::optional<HeldLine> held;
+  int percent = -1;
+  int printedStep = -1;
+  std::string liveText;
+  std::string liveDrawn;
+  bool liveShown = false;
+};
+
+ScreenLogState state;
+
+// Steps of the "progress N%" lines when the output is not a terminal.
+constexpr int ProgressStep = 25;
+constexpr int BarWidth = 20;
+constexpr size_t LiveTextWidth = 48;
+
+bool IsBlank(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
+
+// A device's release text is shown too; its bytes must not drive the terminal.
+std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+void ClearLive() {
+  if (state.liveShown) *state.out << "\r\033[K";
+  state.liveShown = false;
+}
+
+void DrawLive() {
+  if (!state.terminal || state.percent < 0) return;
+  const int filled = state.percent * BarWidth / 100;
+  const std::string live = "[" + std::string(filled, '#') + std::string(BarWidth - filled, '-') +
+                           "] " + std::to_string(state.percent) + "%  " +
+                           state.liveText.substr(0, LiveTextWidth);
+  if (state.liveShown && live == state.liveDrawn) return;
+  *state.out << "\r\033[K" << live;
+  state.out->flush();
+  state.liveDrawn = live;
+  state.liveShown = true;
+}
+
+void WriteLine(const std::string& line) {
+  ClearLive();
+  *state.out << line << '\n';
+  DrawLive();
+  state.out->flush();
+}
+
+void WriteHeld() {
+  if (!state.held) return;
+  WriteLine(state.held->place + ": " + state.held->text);
+  state.held.reset();
+}
+
+}  // namespace
+
+std::string TextShape(const std::string& text) {
+  std::string shape;
+  for (size_t i = 0; i < text.size();) {
+    // A number, decimal or hexadecimal: a run of hex digits that holds a decimal digit.
+    size_t end = i;
+    bool digit = false;
+    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) {
+      digit = digit || std::isdigit(static_cast<unsigned char>(text[end]));
+      ++end;
+    }
+    if (digit) {
+      shape += '#';
+      i = end;
+    } else if (end > i) {
+      shape.append(text, i, end - i);
+      i = end;
+    } else {
+      shape += text[i++];
+    }
+  }
+  return shape;
+}
+
+void StartScreenLog(std::ostream& out, bool terminal) {
+  ResetScreenLog();
+  state.out = &out;
+  state.terminal = terminal;
+}
+
+void LogText(const std::string& place, const std::string& text) {
+  if (!state.out) return;
+  if (IsBlank(text)) {
+    ForgetPlace(place);
+    return;
+  }
+  const std::string shown = Printable(text);
+  std::string& last = state.lastText[place];
+  if (shown == last) return;
+  const std::string shape = TextShape(shown);
+  const bool counting = !last.empty() && shape != shown && shape == TextShape(last);
+  last = shown;
+  state.liveText = shown;
+  if (counting) {
+    if (state.held && state.held->place != place) WriteHeld();
+    state.held = HeldLine{place, shown};
+    DrawLive();
+    return;
+  }
+  WriteHeld();
+  WriteLine(place + ": " + shown);
+}
+
+void ForgetPlace(const std::string& place) {
+  if (state.held && state.held->place == place) WriteHeld();
+  state.lastText.erase(place);
+}
+
+void LogProgress(int percent) {
+  if (!state.out) return;
+  state.percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  if (state.terminal) {
+    DrawLive();
+    return;
+  }
+  const int step = state.percent / ProgressStep * ProgressStep;
+  if (step == state.printedStep) return;
+  state.printedStep = step;
+  WriteHeld();
+  WriteLine("progress " + std::to_string(step) + "%");
+}
+
+void FinishScreenLog() {
+  if (!state.out) return;
+  WriteHeld();
+  ClearLive();
+  state.out->flush();
+}
+
+void ResetScreenLog() {
+  state = ScreenLogState{};
+}

@@ -1,0 +1,20 @@
+// The CLI's output: one line per text that appears on screen, with runs of counting texts ("Try 0",
+// "Try 1" ...) cut to their first and last line, progress as a live bar on a terminal and as a few
+// "progress N%" lines otherwise.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+void StartScreenLog(std::ostream& out, bool terminal);
+// A text shown at a place ("message", "status" ...); a blank text means the place went empty.
+void LogText(const std::string& place, const std::string& text);
+// The place no longer shows its text, so the same text shown again is a new line.
+void ForgetPlace(const std::string& place);
+void LogProgress(int percent);
+// Writes what is still held back and ends the live line.
+void FinishScreenLog();
+void ResetScreenLog();
+
+// A text with every number in it replaced by '#': texts of the same shape count something.
+std::string TextShape(const std::string& text);
