@@ -142,17 +142,19 @@ std::string Serve(const PtyLine& line, const DeviceOptions& options, const sigse
       if (!end.empty()) return end;
       continue;
     }
-    ssize_t got = (input.revents & POLLIN) ? read(line.master, buffer, sizeof buffer) : -1;
-    if (got > 0) {
-      lastByte = Clock::now();
-      HandleBytes(line, wire, buffer, static_cast<size_t>(got));
-      if (VanishDue()) {
-        WaitUntilRead(line, AnswerReadTimeoutMs);
-        return "vanished";
+    if (input.revents & POLLIN) {
+      ssize_t got = read(line.master, buffer, sizeof buffer);
+      if (got > 0) {
+        lastByte = Clock::now();
+        HandleBytes(line, wire, buffer, static_cast<size_t>(got));
+        if (VanishDue()) {
+          WaitUntilRead(line, AnswerReadTimeoutMs);
+          return "vanished";
+        }
+        continue;
       }
-      continue;
+      if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return "lost";
     }
-    if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return "lost";
     std::this_thread::sleep_for(HungUpPause);
   }
   return "signal";
