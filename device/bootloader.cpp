@@ -73,7 +73,7 @@ void AppendLittleEndian(std::vector<uint8_t>& bytes, uint16_t value) {
   bytes.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void AppendReleaseRecord(std::vector<uint8_t>& answer, const ReleaseRecordSpec& release) {
+void AppendReleaseRecord(std::vector<uint8_t>& answer, const ReleaseRecord& release) {
   answer.insert(answer.end(), {RecordMark, ReleaseDataLength, 0x00});
   std::string text = release.text;
   text.resize(ReleaseTextLength, '\0');
@@ -84,17 +84,17 @@ void AppendReleaseRecord(std::vector<uint8_t>& answer, const ReleaseRecordSpec& 
 }
 
 std::vector<uint8_t> Identification(DeviceRecord& device) {
-  const DeviceSpec& spec = device.spec;
-  uint8_t chip = static_cast<uint8_t>(spec.chipCode);
+  const DeviceProfile& profile = device.profile;
+  uint8_t chip = static_cast<uint8_t>(profile.chipCode);
   std::vector<uint8_t> answer;
   AppendNoise(answer);
-  if (spec.oldBootloader) {
+  if (profile.oldBootloader) {
     answer.insert(answer.end(), {chip, Ack});
   } else {
-    answer.insert(answer.end(),
-                  {VersionMark, spec.version, chip, spec.printIndex, spec.preparationCode, Ack});
+    answer.insert(answer.end(), {VersionMark, profile.version, chip, profile.printIndex,
+                                 profile.preparationCode, Ack});
   }
-  if (spec.release.present) AppendReleaseRecord(answer, spec.release);
+  if (profile.release.present) AppendReleaseRecord(answer, profile.release);
   ++device.counts.identifications;
   device.eepromPage = 0;
   device.lastEepromAddress = -1;
@@ -110,7 +110,7 @@ DeviceRecord* AnsweringDevice() {
       State.phase = Phase::Listening;
       return &device;
     }
-    if (device.spec.answerAgain && !device.answeredAgain) {
+    if (device.profile.answerAgain && !device.answeredAgain) {
       device.answeredAgain = true;
       State.phase = Phase::FollowUp;
       return &device;
@@ -284,7 +284,8 @@ std::vector<uint8_t> TakeSumFrame() {
 void StartBootloader(const DeviceOptions& options) {
   ResetBootloader();
   State.options = options;
-  for (const DeviceSpec& spec : options.devices) State.devices.push_back(MakeDeviceRecord(spec));
+  for (const DeviceProfile& profile : options.devices)
+    State.devices.push_back(MakeDeviceRecord(profile));
 }
 
 std::vector<uint8_t> ReceiveByte(uint8_t byte) {
@@ -323,7 +324,7 @@ void DropPartialFrame() {
 bool AllDevicesDone() {
   if (State.options.stay) return false;
   return std::all_of(State.devices.begin(), State.devices.end(), [](const DeviceRecord& device) {
-    return device.written && (!device.spec.answerAgain || device.answeredAgain);
+    return device.written && (!device.profile.answerAgain || device.answeredAgain);
   });
 }
 

@@ -1,5 +1,5 @@
 // Command line of kestrel-device. Device keys work both as options (--chip 254) and inside a
-// --device spec (chip=254,...); the options give the defaults of every listed device.
+// --device profile (chip=254,...); the options give the defaults of every listed device.
 #include "device/device_options.h"
 
 #include <array>
@@ -45,7 +45,7 @@ bool SetFlag(bool& field, const std::string& text, const char* what, std::string
   return true;
 }
 
-using DeviceSetter = bool (*)(DeviceSpec&, const std::string&, std::string&);
+using DeviceSetter = bool (*)(DeviceProfile&, const std::string&, std::string&);
 
 struct DeviceKey {
   const char* name;
@@ -56,31 +56,31 @@ struct DeviceKey {
 // A record is sent as soon as any of its parts is asked for.
 const std::array<DeviceKey, 10> DeviceKeys{{
     {"chip", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        return SetNumber(d.chipCode, v, 0, 255, "chip", e);
      }},
     {"version", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        return SetNumber(d.version, v, 0, 255, "version", e);
      }},
     {"print", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        return SetNumber(d.printIndex, v, 0, 255, "print", e);
      }},
     {"prep", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        return SetNumber(d.preparationCode, v, 0, 255, "prep", e);
      }},
     {"old", true,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        return SetFlag(d.oldBootloader, v, "old", e);
      }},
     {"answer-again", true,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        return SetFlag(d.answerAgain, v, "answer-again", e);
      }},
     {"release", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        if (v.size() > ReleaseTextLength) {
          e = "release text has more than 24 characters";
          return false;
@@ -89,17 +89,17 @@ const std::array<DeviceKey, 10> DeviceKeys{{
        return d.release.present = true;
      }},
     {"skip-start", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        d.release.present = true;
        return SetNumber(d.release.skipStart, v, 0, 0xFFFF, "skip-start", e);
      }},
     {"skip-length", false,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        d.release.present = true;
        return SetNumber(d.release.skipLength, v, 0, 0xFFFF, "skip-length", e);
      }},
     {"endless-record", true,
-     [](DeviceSpec& d, const std::string& v, std::string& e) {
+     [](DeviceProfile& d, const std::string& v, std::string& e) {
        d.release.present = true;
        return SetFlag(d.release.endless, v, "endless-record", e);
      }},
@@ -212,7 +212,7 @@ const RunOption* FindRunOption(const std::string& name) {
 }
 
 // "chip=254,version=9,old": the listed device starts from the defaults of the options.
-bool ParseDeviceSpec(const std::string& text, DeviceSpec& device, std::string& error) {
+bool ParseDeviceProfile(const std::string& text, DeviceProfile& device, std::string& error) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(',', start);
@@ -250,14 +250,14 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string& val
 
 bool ParseDeviceOptions(const std::vector<std::string>& args, DeviceOptions& options,
                         std::string& error) {
-  DeviceSpec defaults;
-  std::vector<std::string> deviceSpecs;
+  DeviceProfile defaults;
+  std::vector<std::string> deviceProfiles;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string value;
     if (arg == "--device") {
       if (!TakeValue(args, i, value, error)) return false;
-      deviceSpecs.push_back(value);
+      deviceProfiles.push_back(value);
     } else if (const RunOption* option = FindRunOption(arg)) {
       if (option->takesValue && !TakeValue(args, i, value, error)) return false;
       if (!option->apply(options, value, error)) {
@@ -274,10 +274,10 @@ bool ParseDeviceOptions(const std::vector<std::string>& args, DeviceOptions& opt
     }
   }
   if (options.help) return true;
-  if (deviceSpecs.empty()) deviceSpecs.push_back("");
-  for (const std::string& spec : deviceSpecs) {
-    DeviceSpec device = defaults;
-    if (!spec.empty() && !ParseDeviceSpec(spec, device, error)) return false;
+  if (deviceProfiles.empty()) deviceProfiles.push_back("");
+  for (const std::string& profile : deviceProfiles) {
+    DeviceProfile device = defaults;
+    if (!profile.empty() && !ParseDeviceProfile(profile, device, error)) return false;
     if (device.chipCode < 0) {
       error = "every device needs a chip code (--chip or chip= in --device)";
       return false;
@@ -315,7 +315,7 @@ Device (alone, or the defaults of every --device):
   --answer-again        once written, the device answers one more wake-up and records the
                         access frame (00 0F, 15 characters, 16-bit sum) and the follow-up frame
                         (04 00 00 04) that the updater sends then
-  --device SPEC         one device of a production line; give it once per device, in order. SPEC
+  --device KEYS         one device of a production line; give it once per device, in order. KEYS
                         is a comma-separated list of the keys above without "--", e.g.
                         chip=254,version=9,print=16,prep=0x11 or chip=72,version=9,old,answer-again.
                         The next device answers once the one before has been written (its fix

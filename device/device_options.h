@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct ReleaseRecordSpec {
+struct ReleaseRecord {
   bool present = false;
   std::string text;  // up to 24 bytes
   uint16_t skipStart = 0;
@@ -16,14 +16,14 @@ struct ReleaseRecordSpec {
   bool endless = false;  // the closing K never comes
 };
 
-struct DeviceSpec {
+struct DeviceProfile {
   int chipCode = -1;  // -1: not given
   uint8_t version = 5;
   uint8_t printIndex = 2;
   uint8_t preparationCode = 1;
   bool oldBootloader = false;  // identifies with its chip code and K, without V
   bool answerAgain = false;    // once written, answers one more wake-up
-  ReleaseRecordSpec release;
+  ReleaseRecord release;
 };
 
 struct FrameRefusal {
@@ -31,7 +31,7 @@ struct FrameRefusal {
   int times;
 };
 
-struct FaultSpec {
+struct FaultPlan {
   std::vector<FrameRefusal> refusals;
   std::vector<int> silentFrames;
   int noiseBytes = 0;   // before every identification
@@ -40,10 +40,10 @@ struct FaultSpec {
 };
 
 struct DeviceOptions {
-  std::vector<DeviceSpec> devices;
+  std::vector<DeviceProfile> devices;
   std::optional<uint8_t> scrambleConstant;
   bool plainImage = false;
-  FaultSpec faults;
+  FaultPlan faults;
   uint32_t paceBaud = 0;  // 0: no pacing
   int linkIndex = -1;     // port index of the comN link; -1: none
   bool stay = false;

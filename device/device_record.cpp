@@ -26,14 +26,14 @@ int32_t EepromBytes(uint8_t chipCode) {
 
 }  // namespace
 
-DeviceRecord MakeDeviceRecord(const DeviceSpec& spec) {
+DeviceRecord MakeDeviceRecord(const DeviceProfile& profile) {
   DeviceRecord device;
-  device.spec = spec;
-  device.chip = FindChip(static_cast<uint8_t>(spec.chipCode));
+  device.profile = profile;
+  device.chip = FindChip(static_cast<uint8_t>(profile.chipCode));
   if (!device.chip) return device;
   // The layout of a run starts from the chip table's own values, never from another device's.
   ResetChipLayout();
-  SelectChipLayout(device.chip->chipCode, spec.version);
+  SelectChipLayout(device.chip->chipCode, profile.version);
   device.addressUnit = ChipLayout.addressUnit;
   device.blockSize = device.chip->blockSize;
   device.programEnd = ProgramEnd(*device.chip);

@@ -33,7 +33,7 @@ struct DeviceCounts {
 };
 
 struct DeviceRecord {
-  DeviceSpec spec;
+  DeviceProfile profile;
   const ChipInfo* chip = nullptr;  // null for a chip code outside the chip table
   int32_t addressUnit = 1;
   int32_t blockSize = 0;
@@ -52,7 +52,7 @@ struct DeviceRecord {
   std::vector<SumFrameRecord> sumFrames;
 };
 
-DeviceRecord MakeDeviceRecord(const DeviceSpec& spec);
+DeviceRecord MakeDeviceRecord(const DeviceProfile& profile);
 
 // The first device address the bootloader protects: one block above the application end, so
 // that the fix block at programEnd can still be written.

@@ -57,15 +57,15 @@ size_t WrittenBytes(const std::vector<int16_t>& image) {
 }
 
 std::string DeviceJson(const DeviceRecord& device) {
-  const DeviceSpec& spec = device.spec;
+  const DeviceProfile& profile = device.profile;
   const DeviceCounts& counts = device.counts;
   std::optional<uint8_t> constant = FlashScrambleConstant(device);
   return JsonObject()
-      .Field("chip", spec.chipCode)
-      .Field("version", spec.version)
-      .Field("print", spec.printIndex)
-      .Field("prep", spec.preparationCode)
-      .Flag("old", spec.oldBootloader)
+      .Field("chip", profile.chipCode)
+      .Field("version", profile.version)
+      .Field("print", profile.printIndex)
+      .Field("prep", profile.preparationCode)
+      .Flag("old", profile.oldBootloader)
       .Field("identifications", counts.identifications)
       .Field("programMode", counts.programModeRequests)
       .Field("frames", counts.frames)

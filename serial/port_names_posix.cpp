@@ -18,14 +18,15 @@ constexpr int32_t PortsPerRange = 32;
 constexpr std::array<FixedRange, 3> FixedRanges{{{"ttyS", 0}, {"ttyUSB", 32}, {"ttyACM", 64}}};
 
 // Where a desktop session keeps per-user runtime files; without a session the usual place of
-// that folder, and without that a private folder under /tmp.
+// that folder, and without that a private folder in the temporary folder.
 std::string RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return runtime;
   std::string userRun = "/run/user/" + std::to_string(getuid());
   std::error_code error;
   if (std::filesystem::is_directory(userRun, error)) return userRun;
-  return "/tmp/kestrel-" + std::to_string(getuid());
+  return (std::filesystem::temp_directory_path(error) / ("kestrel-" + std::to_string(getuid())))
+      .string();
 }
 
 }  // namespace

@@ -14,16 +14,16 @@ constexpr uint8_t Wake = 0xC2;
 const Bytes Ack = {'K'};
 const Bytes Refusal = {'N'};
 
-DeviceSpec Device(int chip, uint8_t version, uint8_t print = 16, uint8_t prep = 0x11) {
-  DeviceSpec spec;
-  spec.chipCode = chip;
-  spec.version = version;
-  spec.printIndex = print;
-  spec.preparationCode = prep;
-  return spec;
+DeviceProfile Device(int chip, uint8_t version, uint8_t print = 16, uint8_t prep = 0x11) {
+  DeviceProfile profile;
+  profile.chipCode = chip;
+  profile.version = version;
+  profile.printIndex = print;
+  profile.preparationCode = prep;
+  return profile;
 }
 
-DeviceOptions Line(std::vector<DeviceSpec> devices) {
+DeviceOptions Line(std::vector<DeviceProfile> devices) {
   DeviceOptions options;
   options.devices = std::move(devices);
   return options;
@@ -75,14 +75,14 @@ TEST_F(BootloaderTest, EveryWakeByteGetsTheIdentificationOfTheConfiguredDevice) 
 }
 
 TEST_F(BootloaderTest, AnOldBootloaderAnswersItsChipCodeAndK) {
-  DeviceSpec old = Device(66, 0);
+  DeviceProfile old = Device(66, 0);
   old.oldBootloader = true;
   StartBootloader(Line({old}));
   EXPECT_EQ(Feed({Wake}), (Bytes{0x42, 0x4B}));
 }
 
 TEST_F(BootloaderTest, TheReleaseRecordFollowsTheIdentification) {
-  DeviceSpec device = Device(254, 9);
+  DeviceProfile device = Device(254, 9);
   device.release = {true, "FW 2.7", 0x1000, 0x0100, false};
   StartBootloader(Line({device}));
   Bytes expected = {0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B, 'R', 28,
@@ -213,7 +213,7 @@ TEST_F(BootloaderTest, EepromFramesBeyondOneByteAddressesFillTheNextPage) {
 }
 
 TEST_F(BootloaderTest, TheNextDeviceAnswersOnceTheOneBeforeWasWrittenAndAnsweredAgain) {
-  DeviceSpec first = Device(254, 9);
+  DeviceProfile first = Device(254, 9);
   first.answerAgain = true;
   StartBootloader(Line({first, Device(72, 9, 5, 0x84)}));
   const Bytes firstIdent = {0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B};

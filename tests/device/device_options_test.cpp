@@ -1,4 +1,4 @@
-// The command line of kestrel-device: devices from options and --device specs, faults, the link,
+// The command line of kestrel-device: devices from options and --device keys, faults, the link,
 // and the arguments it refuses.
 #include "device/device_options.h"
 
@@ -16,7 +16,7 @@ TEST(DeviceOptions, OptionsGiveOneDeviceAndTheDefaultsOfListedOnes) {
                                  options, error))
       << error;
   ASSERT_EQ(options.devices.size(), 1u);
-  const DeviceSpec& device = options.devices[0];
+  const DeviceProfile& device = options.devices[0];
   EXPECT_EQ(device.chipCode, 254);
   EXPECT_EQ(device.version, 9);
   EXPECT_EQ(device.printIndex, 16);

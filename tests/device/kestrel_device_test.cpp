@@ -44,8 +44,9 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 class KestrelDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kestrel-device-test-XXXXXX";
-    folder = mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "kestrel-device-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
     setenv("KESTREL_PORTS", (folder / "ports").c_str(), 1);
   }
   void TearDown() override {

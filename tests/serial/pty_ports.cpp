@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 PtyPorts::PtyPorts() {
-  char pattern[] = "/tmp/kestrel-ports-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-ports-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
   setenv("KESTREL_PORTS", folder_.c_str(), 1);
 }
