@@ -127,7 +127,7 @@ bool ParseRefusal(const std::string& text, FrameRefusal& refusal, std::string& e
 bool SetLink(DeviceOptions& options, const std::string& name, std::string& error) {
   options.linkIndex = PortIndexFromName(name);
   if (options.linkIndex >= 0) return true;
-  error = "--link takes a port name COM1 to COM257, not \"" + name + "\"";
+  error = "the port link must be COM1 to COM257, not \"" + name + "\"";
   return false;
 }
 
