@@ -9,6 +9,7 @@
 #include "forms/application.h"
 #include "forms/design.h"
 #include "images/region_table.h"
+#include "notifier/notifier.h"
 #include "serial/port_open.h"
 #include "ui/keyword_sets.h"
 #include "ui/serial_setup.h"
@@ -118,6 +119,7 @@ TForm1::TForm1() : TForm("Form1") {
   // In the Upgrade and Loader variants this window only lends its labels and status bar.
   if (Form5 || Form6) return;
 
+  StartNotifierIfRequested();
   const char* identity = DisplayIdentity();
   if (ContainsAnyKeyword(identity, TheBuildConfig.noLogoKeywords)) {
     Image1.Hide();

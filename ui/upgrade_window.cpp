@@ -10,6 +10,7 @@
 #include "forms/application.h"
 #include "forms/design.h"
 #include "images/region_table.h"
+#include "notifier/notifier.h"
 #include "serial/port_open.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
@@ -87,6 +88,7 @@ TForm5::TForm5() : TForm("Form5") {
   onClose = [this] { FormClose(); };
   ConnectPortStatus();
 
+  StartNotifierIfRequested();
   SetCaption(UpgradeTitle());
   SetHint(caption);
   Application.SetTitle(DisplayIdentity());
