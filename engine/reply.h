@@ -13,7 +13,8 @@ struct DeviceInfoRecord {
   uint8_t pendingVersion;
   uint8_t pendingPrintIndex;
   uint8_t pendingPreparationCode;
-  uint8_t identPosition;  // 255: no identification byte expected
+  // 255: no identification byte expected, so a plain byte is an old bootloader's chip code.
+  uint8_t identPosition = 255;
   uint8_t versionSeen;
   int16_t recordComplete;
   uint8_t releaseText[25];

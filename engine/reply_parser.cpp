@@ -1,11 +1,6 @@
 // The reply parser: turns the bootloader's bytes into acknowledgements, refusals, the device's
 // identification and its release record.
-#include <cstring>
-
 #include "engine/reply.h"
-
-DeviceInfoRecord DeviceInfo;
-ReplyParserState ReplyParser;
 
 namespace {
 
@@ -14,6 +9,13 @@ constexpr uint8_t Acknowledge = 0x4B;  // K
 constexpr uint8_t Refusal = 0x4E;      // N
 constexpr uint8_t RecordStart = 0x52;  // R
 constexpr uint8_t NoIdentByte = 255;
+
+}  // namespace
+
+DeviceInfoRecord DeviceInfo;
+ReplyParserState ReplyParser;
+
+namespace {
 
 // Only bootloaders of versions 8 to 31 send a release record; for the others R is an ordinary byte.
 bool SendsReleaseRecord(uint8_t version) {
@@ -122,8 +124,7 @@ void ClearDeviceInfo() {
 }
 
 void ResetReplyState() {
-  std::memset(&DeviceInfo, 0, sizeof DeviceInfo);
-  std::memset(&ReplyParser, 0, sizeof ReplyParser);
-  DeviceInfo.identPosition = NoIdentByte;
+  DeviceInfo = DeviceInfoRecord{};
+  ReplyParser = ReplyParserState{};
   AbortRequested = 0;
 }

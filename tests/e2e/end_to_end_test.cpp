@@ -1,0 +1,288 @@
+// The CLI of each example build against kestrel-device on a pseudo-terminal: successful runs
+// checked against the device's memory, every failure text, resends, stop and a vanishing device.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_memory.h"
+#include "processes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+
+const Target Chip254{"motor2_24hj64.hex",
+                     "motor2_24hj64_tail.hex",
+                     2,
+                     256,
+                     0xA780,
+                     {0x00, 0xA8, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
+                     false,
+                     8};
+const Target Chip72{"cannode_26k80.hex",
+                    "cannode_26k80_tail.hex",
+                    1,
+                    64,
+                    0xFE40,
+                    {0x40, 0xEF, 0x7F, 0xF0},
+                    true,
+                    4};
+// Below bootloader version 5 the application area ends one block higher.
+const Target Chip72Old{"cannode_26k80.hex",
+                       "cannode_26k80_tail.hex",
+                       1,
+                       64,
+                       0xFEC0,
+                       {0x80, 0xEF, 0x7F, 0xF0},
+                       true,
+                       4};
+
+// The identifications under which the carried images suit their devices.
+const Args Device254{"--chip", "254", "--version", "9", "--print", "16", "--prep", "0x11"};
+const Args Device72{"--chip", "72", "--version", "5", "--print", "5", "--prep", "0x84"};
+
+struct CliRun {
+  int status;
+  std::string output;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrel-e2e-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::filesystem::create_directories(dir + "/ports");
+    std::filesystem::create_directories(dir + "/settings");
+    environment = {"KESTREL_PORTS=" + dir + "/ports", "KESTREL_SETTINGS_ROOT=" + dir + "/settings",
+                   "XDG_RUNTIME_DIR=" + dir};
+  }
+  void TearDown() override {
+    if (device > 0) {
+      kill(device, SIGKILL);
+      WaitExit(device, 5s);
+    }
+    std::filesystem::remove_all(dir);
+  }
+
+  void StartDevice(const Args& args) {
+    Args argv{KESTREL_DEVICE,      "--link",           "COM1",
+              "--flash-out",       dir + "/flash.hex", "--eeprom-out",
+              dir + "/eeprom.hex", "--summary",        dir + "/summary.json"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    device = Spawn(argv, environment, dir + "/device.out");
+    ASSERT_GT(device, 0);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(dir + "/ports/com1")) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadFile(dir + "/device.out");
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  pid_t StartCli(const std::string& program, const std::string& port = "COM1") {
+    return Spawn({program, "--port", port}, environment, dir + "/cli.out");
+  }
+
+  CliRun Finish(pid_t cli, std::chrono::seconds timeout = 60s) {
+    int status = WaitExit(cli, timeout);
+    return {status, ReadFile(dir + "/cli.out")};
+  }
+
+  CliRun RunCli(const std::string& program, const std::string& port = "COM1") {
+    return Finish(StartCli(program, port));
+  }
+
+  // Ends the device, which then writes its memories and summary.
+  std::string StopDevice() {
+    kill(device, SIGTERM);
+    EXPECT_EQ(WaitExit(device, 20s), 0) << ReadFile(dir + "/device.out");
+    device = -1;
+    return ReadFile(dir + "/summary.json");
+  }
+
+  Memory Flash(const std::string& name = "flash.hex") { return ReadHexMemory(dir + "/" + name); }
+  Memory Eeprom(const std::string& name = "eeprom.hex") { return ReadHexMemory(dir + "/" + name); }
+
+  std::string dir;
+  std::vector<std::string> environment;
+  pid_t device = -1;
+};
+
+// A line of the CLI shows the text exactly, blanks included, after its place.
+bool Shows(const std::string& output, const std::string& text) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    size_t colon = line.find(": ");
+    if (colon != std::string::npos && line.substr(colon + 2) == text) return true;
+  }
+  return false;
+}
+
+// The first number given to a field of the device's summary.
+int SummaryField(const std::string& summary, const std::string& name) {
+  std::smatch match;
+  if (!std::regex_search(summary, match, std::regex("\"" + name + "\":(-?[0-9]+)"))) return -1;
+  return std::stoi(match[1]);
+}
+
+TEST_F(EndToEnd, UpdaterWritesChip254WithReleaseRecordAndSkipRange) {
+  Args args = Device254;
+  args.insert(args.end(), {"--release", "Motor release 2.1", "--skip-start", "0x1000",
+                           "--skip-length", "0x100"});
+  StartDevice(args);
+  CliRun run = RunCli(UPDATER_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
+  EXPECT_TRUE(Shows(run.output, "Motor release 2.1")) << run.output;
+  std::string summary = StopDevice();
+  EXPECT_EQ(SummaryField(summary, "violations"), 0) << summary;
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254, {0x1000, 0x100})), "");
+}
+
+TEST_F(EndToEnd, UpdaterWritesChip72WithItsEeprom) {
+  StartDevice(Device72);
+  CliRun run = RunCli(UPDATER_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
+  StopDevice();
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72)), "");
+  EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72)), "");
+}
+
+TEST_F(EndToEnd, LoaderWritesAnOldBootloaderWithoutV) {
+  StartDevice({"--chip", "72", "--version", "0", "--old"});
+  CliRun run = RunCli(LOADER_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, "Successfully updated")) << run.output;
+  std::string summary = StopDevice();
+  EXPECT_EQ(SummaryField(summary, "programMode"), 0) << summary;
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72Old)), "");
+  EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72Old)), "");
+}
+
+TEST_F(EndToEnd, UpgradeWritesBothImagesIntoTwoDevicesInOneRun) {
+  StartDevice({"--device", "chip=254,version=9,print=16,prep=0x11", "--device",
+               "chip=72,version=5,print=5,prep=0x84"});
+  CliRun run = RunCli(UPGRADE_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  StopDevice();
+  EXPECT_EQ(MemoryDifference(Flash("flash-1.hex"), ExpectedFlash(DATA_DIR, Chip254)), "");
+  EXPECT_EQ(MemoryDifference(Flash("flash-2.hex"), ExpectedFlash(DATA_DIR, Chip72)), "");
+  EXPECT_EQ(MemoryDifference(Eeprom("eeprom-2.hex"), ExpectedEeprom(DATA_DIR, Chip72)), "");
+}
+
+// A written device that answers again gets the access and follow-up frames instead of a rewrite.
+TEST_F(EndToEnd, UpgradeSendsAccessAndFollowUpFramesToADeviceThatAnswersAgain) {
+  StartDevice({"--device", "chip=254,version=9,print=16,prep=0x11,answer-again", "--device",
+               "chip=72,version=5,print=5,prep=0x84"});
+  CliRun run = RunCli(UPGRADE_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string summary = StopDevice();
+  EXPECT_NE(summary.find("\"sumFrames\":[{\"command\":0,\"payload\":\"" UPGRADE_ACCESS
+                         "\",\"sumOk\":true},{\"command\":4,\"payload\":\"\",\"sumOk\":true}]"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\"answeredAgain\":true"), std::string::npos) << summary;
+  EXPECT_EQ(MemoryDifference(Flash("flash-2.hex"), ExpectedFlash(DATA_DIR, Chip72)), "");
+}
+
+TEST_F(EndToEnd, RefusedFramesAreResentAndTheRunSucceeds) {
+  Args args = Device254;
+  args.insert(args.end(), {"--refuse", "2x2", "--refuse", "40"});
+  StartDevice(args);
+  CliRun run = RunCli(UPDATER_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, "Resend 1")) << run.output;
+  std::string summary = StopDevice();
+  EXPECT_EQ(SummaryField(summary, "resends"), 3) << summary;
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254)), "");
+}
+
+struct FailureCase {
+  const char* name;
+  Args device;
+  const char* text;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Failures : public EndToEnd, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, EndWithTheirTextAndExitStatusOne) {
+  const FailureCase& c = GetParam();
+  StartDevice(c.device);
+  CliRun run = RunCli(UPDATER_CLI);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Shows(run.output, c.text)) << run.output;
+}
+
+Args With(Args base, const Args& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Failures,
+    ::testing::Values(
+        FailureCase{"SilentProgramFrame", With(Device254, {"--silent", "3"}), " not Response "},
+        FailureCase{"RefusedFiveTimes", With(Device254, {"--refuse", "4x5"}), " CHK Error !! "},
+        FailureCase{
+            "VersionTooNew", {"--chip", "254", "--version", "33"}, " Incompatible Bootloader !! "},
+        FailureCase{"PlaceholderImage", {"--chip", "66"}, " No Hex inside !! "},
+        FailureCase{"ChipNotInTable", {"--chip", "99"}, " Error !! "},
+        FailureCase{"ChipNotInTableNamed", {"--chip", "99"}, "Unknow Device"},
+        FailureCase{"WrongBoard",
+                    {"--chip", "254", "--version", "9", "--print", "5", "--prep", "0x11"},
+                    "MOTOR-2 - Preparation 11"},
+        FailureCase{"OnlyRefusals", {"--chip", "254", "--only-n"}, "Device not Found"},
+        FailureCase{"VanishesMidRun", With(Device254, {"--vanish-after", "5"}), " not Response "}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A port with nothing behind it: 100 wake-up bytes of 100 ms each.
+TEST_F(EndToEnd, SilentPortEndsTheSearchWithDeviceNotFound) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::filesystem::create_symlink(ptsname(master), dir + "/ports/com1");
+  CliRun run = RunCli(UPDATER_CLI);
+  close(master);
+  close(slave);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Shows(run.output, "Try 99")) << run.output;
+  EXPECT_TRUE(Shows(run.output, "Device not Found")) << run.output;
+}
+
+TEST_F(EndToEnd, MissingPortIsAnInvalidPort) {
+  CliRun run = RunCli(UPDATER_CLI, "COM200");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Shows(run.output, "Invalid Port Com")) << run.output;
+}
+
+// Ctrl-C presses the stop button: the paced run is stopped while it programs.
+TEST_F(EndToEnd, InterruptStopsTheRunWithUserAbort) {
+  StartDevice(With(Device254, {"--pace", "115200"}));
+  pid_t cli = StartCli(UPDATER_CLI);
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (ReadFile(dir + "/cli.out").find("Programming") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(cli, SIGINT);
+  CliRun run = Finish(cli);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(Shows(run.output, " User Abort !! ")) << run.output;
+  EXPECT_FALSE(Shows(run.output, " Program Ok ")) << run.output;
+}
+
+}  // namespace
