@@ -1,4 +1,5 @@
-// The command line of the CLI programs: --port PORT, --help, --version.
+// The command line of the CLI programs: --port PORT, --help and --version, parsed into what to
+// do, with an error text instead of an exception for every mistake.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// Whether the update the CLI ran succeeded, judged from what the active window shows at its end.
+// Whether the update the CLI ran succeeded, judged as the operator would: from the success text
+// that the active window shows at the end of the run.
 #pragma once
 
 // Updater " Program Ok ", Loader "Successfully updated", Upgrade "Program OK" with, in

@@ -1,6 +1,5 @@
-// The CLI's output: one line per text that appears on screen, with runs of counting texts ("Try 0",
-// "Try 1" ...) cut to their first and last line, progress as a live bar on a terminal and as a few
-// "progress N%" lines otherwise.
+// The CLI's output: a line per text that appears, runs of counting texts ("Try 0", "Try 1" ...)
+// cut to first and last, progress as a live bar on a terminal, else as a few "progress N%" lines.
 #pragma once
 
 #include <ostream>

@@ -1,5 +1,5 @@
 // The headless backend: renders nothing, records every change of the components, and lets a test
-// or the CLI act as the operator (press, choose, double-click) now or during a later
+// or the CLI act as the operator (press, choose, double-click) at once or in a later
 // ProcessMessages.
 #pragma once
 

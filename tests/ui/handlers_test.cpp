@@ -11,8 +11,10 @@
 #include "tests/ui/test_config.h"
 #include "tests/ui/window_test.h"
 #include "ui/loader_window.h"
+#include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
+#include "ui/version_dialog.h"
 #include "ui/windows.h"
 
 namespace {
@@ -69,6 +71,28 @@ TEST_F(Handlers, PortMenusWorkWithoutAPortDialog) {
   EXPECT_EQ(loader.Label6.caption, "");
   EXPECT_EQ(loader.ProgressBar1.position, 0);
   EXPECT_EQ(loader.Label1.caption, "Push 'Update FW' button and connect a device");
+}
+
+TEST_F(Handlers, PortMenusAndTheIdentityOpenTheDialogsWithoutWaiting) {
+  TForm6 loader;
+  TForm1 updater;
+  TForm3 portDialog;
+  TForm4 versionDialog;
+  loader.Label6.SetCaption("BASE-14 - 0x11");
+  loader.ChangePort1Click();
+  EXPECT_TRUE(portDialog.visible);
+  EXPECT_EQ(portDialog.borderStyle, bsToolWindow);
+  EXPECT_EQ((std::array{portDialog.left, portDialog.top}), (std::array{183, 150}));
+  EXPECT_EQ(loader.Label6.caption, "");
+
+  portDialog.Hide();
+  updater.S1Click();
+  EXPECT_TRUE(portDialog.visible);
+
+  updater.Label1.SetCaption("KST CB 02.07.01.05");
+  updater.Label1DblClick();
+  EXPECT_TRUE(versionDialog.visible);
+  EXPECT_EQ(versionDialog.caption, "KST CB 02.07.01.05   [ 08:33:26 - Jul 19 2021 ]");
 }
 
 TEST_F(Handlers, ClosingClosesThePortOnlyWhenItIsTheOneOpenedLast) {

@@ -1,6 +1,5 @@
-// A device on a pseudo-terminal, linked as com1 in the port folder, that answers every byte it
-// receives with a refusal ('N') from inside message processing, so a search runs through all of
-// its tries at once. Silent, it never answers.
+// A device on a pseudo-terminal, linked as com1 in the port folder, that refuses ('N') every byte
+// from inside message processing, so a search runs through its tries at once; or stays silent.
 #pragma once
 
 #include <string>
