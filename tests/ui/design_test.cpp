@@ -77,6 +77,7 @@ TEST_F(Design, UpgradeWindow) {
                              {"Panel1", 8, 8, 614, 113, "", true},
                              {"Button1", 175, 25, 249, 65, "START", true},
                              {"Button2", 175, 25, 249, 65, "STOP", false},
+                             {"ProgressBar1", 5, 128, 617, 17, "", true},
                              {"ProgressBar2", 464, 128, 158, 17, "", false},
                              {"StatusBar1", 0, 152, 630, 29, "", true},
                              {"SerialPort1", 0, 0, 0, 0, "Serial Port", true},
