@@ -36,15 +36,11 @@ constexpr uint8_t PausedColumn = 9;
 constexpr int32_t KeptTailBytes = 4;
 
 struct RunPlan {
-  const ChipInfo* chip;
-  int32_t blockSize;
-  int32_t programEnd;
-  int32_t byteCount;
+  const ChipInfo* chip = nullptr;
+  int32_t blockSize = 0;
+  int32_t programEnd = 0;
+  int32_t byteCount = 0;
 };
-
-bool SendsReleaseRecord(uint8_t version) {
-  return version >= 8 && version <= 31;
-}
 
 int32_t LittleEndian16(const uint8_t* bytes) {
   return bytes[0] | (bytes[1] << 8);
@@ -182,7 +178,7 @@ int PrgMode(TProgressBar& progressBar, TStatusBar& statusBar) {
   uint8_t column = SelectImage(DeviceInfo.chipCode, DeviceInfo.printIndex);
   if (MultiDeviceMode && PendingMark(column) == 0 && PassOverWrittenDevice(column)) return 1;
 
-  RunPlan plan{FindChip(DeviceInfo.chipCode), 64, 0, 0};
+  RunPlan plan{FindChip(DeviceInfo.chipCode)};
   if (plan.chip == nullptr) {
     ShowStatus(" Error !! ", clRed, 0);
     statusBar.SetPanelText(DevicePanel, "Unknow Device");

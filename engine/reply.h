@@ -46,6 +46,8 @@ int16_t ReadAndDiscard();
 void PumpDelay(int milliseconds);
 ReplyEvent WaitReply(int milliseconds);
 void ClearDeviceInfo();
+// Bootloaders of versions 8 to 31 follow their identification with a release record.
+bool SendsReleaseRecord(uint8_t version);
 
 // Zeroed device info and parser, identPosition 255, no stop request: the state at program start.
 void ResetReplyState();

@@ -17,11 +17,6 @@ ReplyParserState ReplyParser;
 
 namespace {
 
-// Only bootloaders of versions 8 to 31 send a release record; for the others R is an ordinary byte.
-bool SendsReleaseRecord(uint8_t version) {
-  return version >= 8 && version <= 31;
-}
-
 // Record data byte at index: 0-23 release text, 24-25 skip start, 26-27 skip length; each field
 // stays zero-terminated after the byte.
 void StoreRecordByte(int index, uint8_t b) {
@@ -44,6 +39,7 @@ void StoreRecordByte(int index, uint8_t b) {
 
 void ParseIdleByte(uint8_t b) {
   DeviceInfoRecord& d = DeviceInfo;
+  // From other bootloaders R is an ordinary identification byte.
   if (b == RecordStart && SendsReleaseRecord(d.bootloaderVersion)) {
     ReplyParser.recordIndex = 0;
     ReplyParser.recordState = 1;
@@ -114,6 +110,10 @@ void ParseReplyByte(uint8_t b) {
       }
       break;
   }
+}
+
+bool SendsReleaseRecord(uint8_t version) {
+  return version >= 8 && version <= 31;
 }
 
 void ClearDeviceInfo() {

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool SendsReleaseRecord(uint8_t version) {
-  return version >= 8 && version <= 31;
-}
-
 void ShowPlainLabel(TLabel& label, const std::string& text) {
   label.SetCaption(text);
   label.SetColor(clBtnFace);

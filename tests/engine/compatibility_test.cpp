@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct Case {
   uint8_t devicePrint, devicePreparation, imagePrint, imagePreparation;
   bool suits;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << "device " << int(c.devicePrint) << "/0x" << std::hex << int(c.devicePreparation)
+       << std::dec << ", image " << int(c.imagePrint) << "/0x" << std::hex
+       << int(c.imagePreparation);
+}
 
 class Compatibility : public ::testing::TestWithParam<Case> {};
 
