@@ -118,6 +118,11 @@ class EndToEnd : public ::testing::Test {
   pid_t device = -1;
 };
 
+Args With(Args base, const Args& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
 // A line of the CLI shows the text exactly, blanks included, after its place.
 bool Shows(const std::string& output, const std::string& text) {
   std::istringstream lines(output);
@@ -147,6 +152,16 @@ TEST_F(EndToEnd, UpdaterWritesChip254WithReleaseRecordAndSkipRange) {
   std::string summary = StopDevice();
   EXPECT_EQ(SummaryField(summary, "violations"), 0) << summary;
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254, {0x1000, 0x100})), "");
+}
+
+// The run waits for the record's closing K only so long, then writes all the same.
+TEST_F(EndToEnd, UpdaterGoesOnWhenTheReleaseRecordNeverEnds) {
+  StartDevice(With(Device254, {"--release", "Motor release 2.1", "--endless-record"}));
+  CliRun run = RunCli(UPDATER_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
+  StopDevice();
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254)), "");
 }
 
 TEST_F(EndToEnd, UpdaterWritesChip72WithItsEeprom) {
@@ -226,11 +241,6 @@ TEST_P(Failures, EndWithTheirTextAndExitStatusOne) {
   CliRun run = RunCli(UPDATER_CLI);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Shows(run.output, c.text)) << run.output;
-}
-
-Args With(Args base, const Args& more) {
-  base.insert(base.end(), more.begin(), more.end());
-  return base;
 }
 
 INSTANTIATE_TEST_SUITE_P(
