@@ -158,7 +158,7 @@ TForm6::TForm6() : TForm("Form6") {
   clearLabel();
   Label5.SetCaption(DisplayIdentity());
 
-  UseStoredLoaderPort("");
+  UseStoredLoaderPort(ReadSetting("com", 2));
   if (OpenedPort < 0) Label1.SetCaption("Port not valid. Select a new port.");
 
   const char* identity = DisplayIdentity();
@@ -224,4 +224,5 @@ void TForm6::ChangePort1Click() {
 
 void TForm6::FormClose() {
   CloseOpenedPort();
+  WriteSetting("com", std::to_string(ConfiguredPort), 2);
 }

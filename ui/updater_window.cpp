@@ -1,6 +1,8 @@
 // The Updater window: its stored design, its set-up in the Updater variant and its handlers.
 #include "ui/updater_window.h"
 
+#include <string>
+
 #include "app/build_config.h"
 #include "app/identity.h"
 #include "engine/programming_run.h"
@@ -11,6 +13,8 @@
 #include "images/region_table.h"
 #include "notifier/notifier.h"
 #include "serial/port_open.h"
+#include "serial/port_table.h"
+#include "settings/settings_store.h"
 #include "ui/keyword_sets.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
@@ -134,6 +138,7 @@ TForm1::TForm1() : TForm("Form1") {
   Application.SetTitle(identity);
   Label1.SetCaption(identity);
 
+  ConfiguredPort = PortFromSetting(ReadSetting("com", 0));
   ArrangeFirstOpening();
   BuildRegionTable();
   ShowPortPanel(StatusBar1);
@@ -174,4 +179,5 @@ void TForm1::FormShow() {}
 
 void TForm1::FormClose() {
   CloseOpenedPort();
+  WriteSetting("com", std::to_string(ConfiguredPort), 0);
 }

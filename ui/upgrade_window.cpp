@@ -12,6 +12,8 @@
 #include "images/region_table.h"
 #include "notifier/notifier.h"
 #include "serial/port_open.h"
+#include "serial/port_table.h"
+#include "settings/settings_store.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/window_ports.h"
@@ -93,6 +95,7 @@ TForm5::TForm5() : TForm("Form5") {
   SetHint(caption);
   Application.SetTitle(DisplayIdentity());
 
+  ConfiguredPort = PortFromSetting(ReadSetting("com", 1));
   ArrangeFirstOpening();
   BuildRegionTable();
   ShowPortPanel(StatusBar1);
@@ -136,4 +139,5 @@ void TForm5::SerialPort1Click() {
 
 void TForm5::FormClose() {
   CloseOpenedPort();
+  WriteSetting("com", std::to_string(ConfiguredPort), 1);
 }

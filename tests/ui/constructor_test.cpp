@@ -9,6 +9,7 @@
 #include "forms/application.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
+#include "settings/settings_store.h"
 #include "tests/ui/test_config.h"
 #include "tests/ui/window_test.h"
 #include "ui/loader_window.h"
@@ -22,7 +23,7 @@ namespace {
 class Construction : public WindowTest {};
 
 TEST_F(Construction, UpdaterWindowShowsTheIdentityAndPreparesTheFirstOpening) {
-  ConfiguredPort = 4;
+  WriteSetting("com", "4", 0);
   TForm1 form;
   EXPECT_EQ(Form1, &form);
   EXPECT_EQ(form.caption, "Updater 2.7 - KST CB 02.07.01.05   [ Jul 19 2021 ]");

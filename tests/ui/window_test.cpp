@@ -42,6 +42,7 @@ void WindowTest::SetUp() {
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
   portFolder = folder;
   setenv("KESTREL_PORTS", folder.c_str(), 1);
+  setenv("KESTREL_SETTINGS_ROOT", (folder + "/settings").c_str(), 1);
   ResetProgramState();
 }
 
