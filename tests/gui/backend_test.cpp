@@ -1,0 +1,97 @@
+// What the Qt renderer does beyond drawing: user actions reach the components, the message loop
+// ends with the main window, message boxes and exceptions are shown as the desktop shows them.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+#include "forms/application.h"
+#include "forms/qt/qt_widgets.h"
+#include "serial/port_table.h"
+#include "settings/settings_store.h"
+#include "tests/gui/gui_test.h"
+#include "ui/serial_setup.h"
+#include "ui/updater_window.h"
+#include "ui/version_dialog.h"
+#include "ui/windows.h"
+
+namespace {
+
+struct ShownBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool topmost = false;
+  bool shown = false;
+};
+
+// Reads and dismisses the next message box once its own loop runs, as an operator pressing OK.
+void AnswerNextMessageBox(ShownBox& seen) {
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = {box->windowTitle(), box->text(), box->icon(),
+            box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), true};
+    box->accept();
+  });
+}
+
+class Backend : public GuiTest {};
+
+TEST_F(Backend, TheMessageLoopRunsUntilTheMainWindowIsClosed) {
+  StartVariant(WindowVariant::Updater);
+  QTimer::singleShot(0, [this] { Widget(*Form1).close(); });
+  Application.Run();
+  EXPECT_FALSE(Form1->visible);
+  EXPECT_FALSE(Widget(*Form1).isVisible());
+}
+
+TEST_F(Backend, ClosingTheWindowRunsTheFormsCloseHandler) {
+  StartVariant(WindowVariant::Updater);
+  ConfiguredPort = 5;
+  Widget(*Form1).close();
+  EXPECT_FALSE(Form1->visible);
+  EXPECT_EQ(ReadSetting("com", 0), "5") << "the Updater window stores its port when it closes";
+}
+
+TEST_F(Backend, ButtonsMenusAndDoubleClicksReachTheirHandlers) {
+  StartVariant(WindowVariant::Updater);
+  int clicks = 0;
+  Form1->Button1.onClick = [&clicks] { ++clicks; };
+  As<QPushButton>(Form1->Button1).click();
+  EXPECT_EQ(clicks, 1);
+  Form1->Label2.Show();
+  backend->ActionOf(Form1->S1)->trigger();
+  EXPECT_FALSE(Widget(Form1->Label2).isVisible()) << "S1Click hides the result label";
+  EXPECT_TRUE(Form3->visible);
+}
+
+TEST_F(Backend, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+  StartVariant(WindowVariant::Updater);
+  Application.SetTitle("KST CB 02.07.01.05");
+  Form1->Button1.onClick = [] { throw std::runtime_error("Failed to set data for 'com'"); };
+  ShownBox seen;
+  AnswerNextMessageBox(seen);
+  As<QPushButton>(Form1->Button1).click();
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.text, "Failed to set data for 'com'");
+  EXPECT_EQ(seen.title, "KST CB 02.07.01.05");
+  EXPECT_TRUE(Form1->visible);
+}
+
+TEST_F(Backend, MessageBoxesShowTextCaptionAndTheTopmostFlag) {
+  ShownBox seen;
+  AnswerNextMessageBox(seen);
+  EXPECT_EQ(Application.MessageBox("Already in progress", "Updater 2.7", MB_OK | MB_TOPMOST), IDOK);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.text, "Already in progress");
+  EXPECT_EQ(seen.title, "Updater 2.7");
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(seen.topmost);
+
+  AnswerNextMessageBox(seen);
+  Application.MessageBox("Unable to configure the serial port", "Error", MB_OK);
+  EXPECT_FALSE(seen.topmost);
+}
+
+}  // namespace

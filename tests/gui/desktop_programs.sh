@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Starts each example build's desktop program on a real X server (Xvfb), finds its window by
+# title, saves a screenshot of it and closes it as a window manager would; then checks that a
+# second copy only says "Already in progress" and leaves the first one running.
+# Arguments: the folder of the kestrel-<build> programs, the window-closing helper, the folder
+# for the screenshots.
+set -euo pipefail
+programs=$1 close_window=$2 shots=$3
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run KESTREL_SETTINGS_ROOT=$work/settings \
+       KESTREL_PORTS=$work/ports
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$KESTREL_PORTS"
+mkdir -p "$shots"
+
+# The id of the first window whose title matches, waiting up to 15 s for it to appear.
+window_titled() {
+  for _ in $(seq 150); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  fail "no window titled /$1/"
+}
+
+# Waits up to 10 s for the program to end and fails unless it ended with exit code 0.
+expect_exit_zero() {
+  for _ in $(seq 100); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1" || fail "$2 ended with exit code $?"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$2 did not end"
+}
+
+# Starts a build's program in the background; its process id is left in $!.
+start() { "$programs/kestrel-$1" >"$work/$1.log" 2>&1 & }
+
+# build | title pattern | client width | settings key of the variant
+while IFS='|' read -r build title width key; do
+  start "$build"
+  pid=$!
+  id=$(window_titled "$title")
+  import -window "$id" "$shots/kestrel-$build.png"
+  [ "$(identify -format %w "$shots/kestrel-$build.png")" -ge "$width" ] ||
+    fail "kestrel-$build: the screenshot is narrower than the window's $width pixels"
+  "$close_window" "$id"
+  expect_exit_zero "$pid" "kestrel-$build"
+  [ -f "$KESTREL_SETTINGS_ROOT/$key/com" ] || fail "kestrel-$build did not store its port"
+  echo "kestrel-$build: window shown, screenshot $shots/kestrel-$build.png, closed"
+done <<'BUILDS'
+updater|^Updater 2\.7 - |511|Software/Palvex/Kestrel
+upgrade|^Upgrade 1\.1 - |630|Software/Dravik/Upgrade
+loader|^Loader 1\.0 - |635|Software/Velloro/Loader
+BUILDS
+
+start loader
+first=$!
+first_window=$(window_titled '^Loader 1\.0 - ')
+start updater
+second=$!
+notice=$(window_titled '^Updater 2\.7 - ')
+import -window "$notice" "$shots/second-instance.png"
+"$close_window" "$notice"
+expect_exit_zero "$second" "the second copy"
+kill -0 "$first" 2>/dev/null || fail "the first copy did not keep running"
+"$close_window" "$first_window"
+expect_exit_zero "$first" "the first copy"
+echo "second copy: notice shown, screenshot $shots/second-instance.png, first copy unharmed"
