@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
   QApplication qtApplication(argc, argv);
+  // The program ends when its main form closes, not when Qt sees its last window go.
+  qtApplication.setQuitOnLastWindowClosed(false);
   int exitCode = 0;
   {
     QtFormsBackend backend;

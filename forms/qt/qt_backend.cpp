@@ -41,7 +41,8 @@ std::vector<TMenuItem*> MenuItems(TForm& form) {
 
 }  // namespace
 
-QtFormsBackend::QtFormsBackend() {
+QtFormsBackend::QtFormsBackend()
+    : runHandler([this](const std::function<void()>& handler) { RunHandler(handler); }) {
   SubstituteDesignFonts();
 }
 
@@ -71,15 +72,15 @@ void QtFormsBackend::RunHandler(const std::function<void()>& handler) {
 }
 
 FormWindow& QtFormsBackend::Realize(TForm& form) {
-  if (FormWindow* existing = windows[&form]) return *existing;
-  HandlerRunner run = [this](const std::function<void()>& handler) { RunHandler(handler); };
-  FormWindow* window = CreateFormWindow(form, run);
+  auto found = windows.find(&form);
+  if (found != windows.end()) return *found->second;
+  FormWindow* window = CreateFormWindow(form, runHandler);
   windows[&form] = window;
   widgets[&form] = window;
   RenderForm(form, *window);
   MoveFormWindow(form, *window);
   for (TMenuItem* item : MenuItems(form)) {
-    QAction* action = CreateMenuAction(*item, *window, run);
+    QAction* action = CreateMenuAction(*item, *window, runHandler);
     actions[item] = action;
     RenderMenuItem(*item, *action);
   }
@@ -88,9 +89,8 @@ FormWindow& QtFormsBackend::Realize(TForm& form) {
 }
 
 void QtFormsBackend::AddControls(TControl& parent, QWidget* area) {
-  HandlerRunner run = [this](const std::function<void()>& handler) { RunHandler(handler); };
   for (TControl* child : parent.children) {
-    QWidget* widget = CreateControlWidget(*child, area, run);
+    QWidget* widget = CreateControlWidget(*child, area, runHandler);
     if (!widget) continue;
     widgets[child] = widget;
     RenderControl(*child, *widget);
@@ -134,7 +134,7 @@ void QtFormsBackend::FormChanged(TForm& form, Property what) {
     return;
   }
   auto found = windows.find(&form);
-  if (found == windows.end() || !found->second) return;
+  if (found == windows.end()) return;
   FormWindow& window = *found->second;
   switch (what) {
     case Property::Visible:

@@ -43,4 +43,6 @@ class QtFormsBackend : public FormsBackend {
   std::unordered_map<const TControl*, QAction*> actions;
   std::unordered_map<const TControl*, FormWindow*> windows;
   QEventLoop* loop = nullptr;
+  // Runs a component's handler for a widget; shows what it throws.
+  std::function<void(const std::function<void()>&)> runHandler;
 };
