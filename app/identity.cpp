@@ -4,18 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-template <size_t N>
-bool ContainsAny(const char* text, const std::array<const char*, N>& keywords) {
-  for (const char* keyword : keywords) {
-    if (ContainsKeyword(text, keyword)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 const char* GetFirmwareIdentity() {
   return TheBuildConfig.firmwareIdentity;
 }
@@ -50,9 +38,9 @@ WindowVariant ChooseWindowVariant() {
 // set for its identities to keep the Updater window.
 WindowVariant ChooseWindowVariantFor(const char* identity, const BuildConfig& config) {
   if (!identity) return WindowVariant::Updater;
-  if (ContainsAny(identity, config.upgradeKeywords)) return WindowVariant::Upgrade;
+  if (ContainsAnyKeyword(identity, config.upgradeKeywords)) return WindowVariant::Upgrade;
   if (ContainsKeyword(identity, config.updaterOverrideKeyword)) return WindowVariant::Updater;
-  if (ContainsAny(identity, config.loaderKeywords)) return WindowVariant::Loader;
+  if (ContainsAnyKeyword(identity, config.loaderKeywords)) return WindowVariant::Loader;
   return WindowVariant::Updater;
 }
 

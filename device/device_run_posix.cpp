@@ -67,12 +67,15 @@ void WriteAll(int fd, const uint8_t* bytes, size_t count) {
   }
 }
 
-void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answer) {
+// The answer starts on the wire once the line towards the updater is free, but never before
+// `earliest`; each byte is written when its last stop bit would have arrived.
+void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answer,
+          Clock::time_point earliest) {
   if (wire.byteTime == Clock::duration::zero()) {
     WriteAll(line.master, answer.data(), answer.size());
     return;
   }
-  Clock::time_point next = std::max(Clock::now(), wire.sendFree);
+  Clock::time_point next = std::max(earliest, wire.sendFree);
   for (uint8_t byte : answer) {
     next += wire.byteTime;
     std::this_thread::sleep_until(next);
@@ -81,15 +84,14 @@ void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answ
   wire.sendFree = next;
 }
 
-// Every byte is answered no earlier than its last stop bit would have arrived.
+// Every byte is answered right after its last stop bit would have arrived: timing the answer
+// from that moment rather than from a wake-up keeps the scheduler's delays off the simulated wire.
 void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, size_t count) {
   Clock::time_point arrived = std::max(Clock::now(), wire.receiveFree);
   for (size_t i = 0; i < count && !VanishDue(); ++i) {
     arrived += wire.byteTime;
     std::vector<uint8_t> answer = ReceiveByte(bytes[i]);
-    if (answer.empty()) continue;
-    std::this_thread::sleep_until(arrived);
-    Send(line, wire, answer);
+    if (!answer.empty()) Send(line, wire, answer, arrived);
   }
   wire.receiveFree = arrived;
 }

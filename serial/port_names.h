@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// The user's runtime folder (XDG_RUNTIME_DIR, /run/user/<uid>, else a private folder made in the
+// temporary folder). The port folder and the single-instance lock live there.
+std::string RuntimeFolder();
+
 // The folder of comN links: KESTREL_PORTS, else the user's runtime folder + "/kestrel/ports".
 std::string PortFolder();
 

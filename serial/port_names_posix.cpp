@@ -1,4 +1,5 @@
 // Port folder and fixed device paths of ports on POSIX systems.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,19 +18,19 @@ struct FixedRange {
 constexpr int32_t PortsPerRange = 32;
 constexpr std::array<FixedRange, 3> FixedRanges{{{"ttyS", 0}, {"ttyUSB", 32}, {"ttyACM", 64}}};
 
-// Where a desktop session keeps per-user runtime files; without a session the usual place of
-// that folder, and without that a private folder in the temporary folder.
+}  // namespace
+
 std::string RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return runtime;
   std::string userRun = "/run/user/" + std::to_string(getuid());
   std::error_code error;
   if (std::filesystem::is_directory(userRun, error)) return userRun;
-  return (std::filesystem::temp_directory_path(error) / ("kestrel-" + std::to_string(getuid())))
-      .string();
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  std::string fallback = (temporary / ("kestrel-" + std::to_string(getuid()))).string();
+  mkdir(fallback.c_str(), 0700);
+  return fallback;
 }
-
-}  // namespace
 
 std::string PortFolder() {
   const char* folder = std::getenv("KESTREL_PORTS");

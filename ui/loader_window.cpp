@@ -13,7 +13,6 @@
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "settings/settings_store.h"
-#include "ui/keyword_sets.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/window_ports.h"
