@@ -15,9 +15,17 @@
 
 namespace {
 
+// Text colours leave the disabled group to the style, so that a disabled button still looks
+// disabled; backgrounds apply in every state.
 void SetPaletteColor(QWidget& widget, QPalette::ColorRole role, TColor color) {
   QPalette palette = widget.palette();
-  palette.setColor(role, ToQColor(color));
+  const bool text = role == QPalette::WindowText || role == QPalette::ButtonText;
+  if (text) {
+    palette.setColor(QPalette::Active, role, ToQColor(color));
+    palette.setColor(QPalette::Inactive, role, ToQColor(color));
+  } else {
+    palette.setColor(role, ToQColor(color));
+  }
   widget.setPalette(palette);
 }
 

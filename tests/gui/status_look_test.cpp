@@ -75,6 +75,16 @@ TEST_F(StatusLook, LoaderCentresOutcomesAndLeftAlignsProgressByColour) {
   EXPECT_GT(Widget(Form6->Label1).font().pixelSize(), quiet) << "a warning is 32 high, not 25";
 }
 
+TEST_F(StatusLook, ADisabledButtonIsDrawnInTheDisabledTextColour) {
+  StartVariant(WindowVariant::Loader);
+  const QPalette abort = Widget(Form6->Button2).palette();
+  EXPECT_NE(abort.color(QPalette::Disabled, QPalette::ButtonText),
+            abort.color(QPalette::Active, QPalette::ButtonText))
+      << "\"Abort\" starts disabled and must look it";
+  Form6->Button2.SetEnabled(true);
+  EXPECT_TRUE(Widget(Form6->Button2).isEnabled());
+}
+
 TEST_F(StatusLook, UpgradePutsEveryTextIntoTheMessagePanelInItsNormalColour) {
   StartVariant(WindowVariant::Upgrade);
   auto& bar = As<StatusBarWidget>(Form5->StatusBar1);
