@@ -302,10 +302,12 @@ would write into the bootloader (at or above the application end plus one block)
 
 Device (alone, or the defaults of every --device):
   --chip CODE           chip code, e.g. 254 or 0xFE (required)
-  --version N           bootloader version (default 5)
+  --version N           bootloader version (default 5); from 5 on the memory layout is the newer
+                        one and the updater asks for programming mode first
   --print N             board (print) index (default 2)
   --prep N              preparation code (default 1)
-  --old                 old bootloader: identifies with its chip code and K, without V
+  --old                 old bootloader: identifies with its chip code and K, without V; the
+                        updater takes it for version 0, so it has the memory layout of version 0
   --release TEXT        send a release record after the identification: R, length 28, one
                         ignored byte, TEXT in 24 bytes, skip start and skip length (16-bit,
                         low byte first), K

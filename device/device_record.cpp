@@ -32,8 +32,10 @@ DeviceRecord MakeDeviceRecord(const DeviceProfile& profile) {
   device.chip = FindChip(static_cast<uint8_t>(profile.chipCode));
   if (!device.chip) return device;
   // The layout of a run starts from the chip table's own values, never from another device's.
+  // A bootloader that identifies itself without V is version 0 to the updater, whatever its own
+  // version, so it keeps the layout the updater expects of version 0.
   ResetChipLayout();
-  SelectChipLayout(device.chip->chipCode, profile.version);
+  SelectChipLayout(device.chip->chipCode, profile.oldBootloader ? 0 : profile.version);
   device.addressUnit = ChipLayout.addressUnit;
   device.blockSize = device.chip->blockSize;
   device.programEnd = ProgramEnd(*device.chip);

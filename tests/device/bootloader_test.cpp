@@ -81,6 +81,23 @@ TEST_F(BootloaderTest, AnOldBootloaderAnswersItsChipCodeAndK) {
   EXPECT_EQ(Feed({Wake}), (Bytes{0x42, 0x4B}));
 }
 
+// The updater takes a bootloader without V for version 0, whatever version the device was given,
+// so the device keeps the memory layout of version 0: code 66 ends its application at 0x7EC0
+// there, 0x7E40 from version 5 on.
+TEST_F(BootloaderTest, AnOldBootloaderHasTheMemoryLayoutTheUpdaterExpectsOfVersion0) {
+  DeviceProfile old = Device(66, 9);
+  old.oldBootloader = true;
+  StartBootloader(Line({old}));
+  Feed({Wake});
+  const DeviceRecord& device = SimulatedDevices()[0];
+  EXPECT_EQ(device.programEnd, 0x7EC0);
+  EXPECT_EQ(Bytes(device.jumpBytes, device.jumpBytes + device.jumpLength),
+            (Bytes{0x80, 0xEF, 0x3F, 0xF0}));
+  EXPECT_EQ(Feed(ProgramFrame(0x7EC0, Filled(64, 0x11), false)), Ack);
+  EXPECT_TRUE(device.written);
+  EXPECT_EQ(device.counts.violations, 0);
+}
+
 TEST_F(BootloaderTest, TheReleaseRecordFollowsTheIdentification) {
   DeviceProfile device = Device(254, 9);
   device.release = {true, "FW 2.7", 0x1000, 0x0100, false};
