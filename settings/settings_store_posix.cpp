@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "settings/settings_store.h"
@@ -81,9 +82,14 @@ void WriteSetting(const std::string& name, const std::string& value, uint8_t key
   // Written beside the value and renamed over it, so a reader never sees half a value.
   std::string path = folder + "/" + name;
   std::string temporary = path + ".new." + std::to_string(getpid());
+  // No file can be made in the key (no write access): the key cannot be opened, nothing is said.
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   bool written = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
   written = close(fd) == 0 && written;
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+  if (written && rename(temporary.c_str(), path.c_str()) == 0) return;
+  // The key was open but the value could not be stored (a full disk, say): that is an error for
+  // the caller, and the value stored before stays.
+  unlink(temporary.c_str());
+  throw std::runtime_error("Failed to set data for '" + name + "'");
 }

@@ -3,9 +3,11 @@
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,32 @@ TEST_F(SettingsStore, WriteThatCannotCreateTheKeyIsSkippedSilently) {
   std::ofstream(root / "Software") << "a file where the key folder belongs";
   WriteSetting("com", "5", 0);
   EXPECT_EQ(ReadSetting("com", 0), "");
+}
+
+// Once the key is open, a value that cannot be stored (here: the disk takes no more than one
+// byte) is an error for the caller, and the value stored before stays.
+TEST_F(SettingsStore, AWriteThatFailsOnceTheKeyIsOpenRaisesTheSetDataError) {
+  WriteSetting("com", "7", 1);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = before;
+  tiny.rlim_cur = 1;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  std::string message;
+  try {
+    WriteSetting("com", "12345", 1);
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(message, "Failed to set data for 'com'");
+  EXPECT_EQ(ReadSetting("com", 1), "7");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "Software/Dravik/Upgrade"),
+                          fs::directory_iterator{}),
+            1)
+      << "no temporary file is left behind";
 }
 
 TEST_F(SettingsStore, ValueNamesCannotLeaveTheirKey) {
