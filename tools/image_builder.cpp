@@ -28,11 +28,12 @@ const FamilyMemory& MemoryOf(ChipFamily family) {
   return family == ChipFamily::Pic24 ? Pic24Memory : Pic18Memory;
 }
 
-// HEX bytes the chip's application may fill: the whole flash of an 8-bit chip, everything below
-// the bootloader entry of a 16-bit one.
+// HEX bytes the chip's application may fill: the whole flash of an 8-bit chip (the programming run
+// cuts an 8-bit image at the end of its application area), the application area of a 16-bit one,
+// which ends one block below the bootloader entry (a longer 16-bit image is refused as too big).
 uint64_t ProgramLimit(const ChipInfo& chip) {
   if (chip.family == ChipFamily::Pic18) return chip.flashSize;
-  return static_cast<uint64_t>(chip.bootloaderEntry) * FamilyFacts(chip.family).addressUnit;
+  return static_cast<uint64_t>(ProgramEnd(chip)) * FamilyFacts(chip.family).addressUnit;
 }
 
 // Bytes of one region as the HEX file sets them; unset bytes read as erased flash.

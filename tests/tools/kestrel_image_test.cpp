@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                  GoodTail, "prog.hex:2: address 0x300000 lies outside the memory"},
         BadInput{"AtBootloaderEntry", Pic24, ":020000040001F9\n:01500000555A\n:00000001FF\n",
                  GoodTail, "prog.hex:2: image larger than the chip"},
+        BadInput{"InTailBlockBelowEntry", Pic24, ":020000040001F9\n:014F0000555B\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: image larger than the chip: address 0x14F00"},
         BadInput{"FourthByteNotZero", Pic24, GoodProgram, GoodTail,
                  "prog.hex:1: byte 0x04 at 0x03 must be 0"},
         BadInput{"GivenTwice", Pic18, ":0400000001020304F2\n:0400000001020304F2\n:00000001FF\n",
