@@ -4,7 +4,7 @@
 
 #include <strings.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -114,5 +114,10 @@ int16_t TForm3::PortIndexAtPosition(int16_t position) {
   size_t end = start;
   while (end < name.size() && !IsPrefixLetter(name[end])) ++end;
   if (end == start) return 0;
-  return static_cast<int16_t>(std::atoi(name.substr(start, end - start).c_str()) - 1);
+  // The number is the run of digits the piece begins with; a blank or a sign is no digit.
+  unsigned number = 0;
+  for (size_t digit = start; digit < end && std::isdigit(static_cast<unsigned char>(name[digit]));
+       ++digit)
+    number = number * 10 + static_cast<unsigned>(name[digit] - '0');
+  return static_cast<int16_t>(number - 1u);
 }
