@@ -205,9 +205,11 @@ void TForm::SetPosition(int newLeft, int newTop) {
   SetBounds(newLeft, newTop, width, height);
 }
 
+// A form that is already shown is only brought forward: its onShow runs when it becomes visible.
 void TForm::Show() {
+  const bool wasShown = visible;
   SetVisible(true);
-  if (onShow) onShow();
+  if (!wasShown && onShow) onShow();
 }
 
 void TForm::Close() {

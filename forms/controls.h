@@ -211,6 +211,6 @@ class TForm : public TControl {
   void SetClientSize(int width, int height);
   void SetBorderStyle(TBorderStyle value);
   void SetPosition(int newLeft, int newTop);
-  void Show();   // shows the window and runs onShow
+  void Show();   // shows the window; runs onShow when it was hidden
   void Close();  // runs onClose, hides; closing the main form ends the message loop
 };

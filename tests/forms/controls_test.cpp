@@ -126,6 +126,20 @@ TEST_F(Controls, ShowRunsOnShowAndCloseRunsOnCloseThenHides) {
   EXPECT_FALSE(form.visible);
 }
 
+TEST_F(Controls, ShowingAFormThatIsAlreadyShownOnlyBringsItForward) {
+  TestForm form;
+  int shows = 0;
+  form.onShow = [&] { ++shows; };
+  form.Show();
+  form.Show();
+  EXPECT_EQ(shows, 1);
+  EXPECT_TRUE(form.visible);
+  EXPECT_EQ(RecordedChanges().back().what, Property::Visible) << "the backend still raises it";
+  form.Close();
+  form.Show();
+  EXPECT_EQ(shows, 2);
+}
+
 TEST_F(Controls, ClosingTheMainFormEndsTheMessageLoop) {
   TestForm form;
   TestForm dialog;

@@ -8,6 +8,7 @@
 #include "serial/port_table.h"
 #include "tests/ui/window_test.h"
 #include "ui/serial_setup.h"
+#include "ui/updater_window.h"
 #include "ui/version_dialog.h"
 #include "ui/windows.h"
 
@@ -79,6 +80,18 @@ TEST_F(PortDialog, OkKeepsAnUnchangedPortAndCancelRestoresThePreselection) {
   EXPECT_EQ(dialog.ComboBox1.itemIndex, 1);
   EXPECT_EQ(ConfiguredPort, 4);
   EXPECT_FALSE(dialog.visible);
+}
+
+TEST_F(PortDialog, TheMenuOverAnOpenDialogKeepsTheOperatorsSelection) {
+  TForm1 updater;
+  TForm3 dialog;
+  dialog.Show();
+  ListPorts(dialog, {"COM1", "COM5"});
+  dialog.ComboBox1.SetItemIndex(1);
+  updater.S1Click();
+  EXPECT_TRUE(dialog.visible);
+  EXPECT_EQ(dialog.ComboBox2.items, (std::vector<std::string>{"COM1", "COM5"}));
+  EXPECT_EQ(dialog.ComboBox1.itemIndex, 1);
 }
 
 TEST_F(VersionDialog, EveryShowListsTheHeaderAndRuleOnceAfresh) {
