@@ -13,7 +13,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }; done
+  exit 1
+}
 
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -24,19 +28,20 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run KESTREL_SETTINGS_ROOT=$work
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$KESTREL_PORTS"
 mkdir -p "$shots"
 
-# The id of the first window whose title matches, waiting up to 15 s for it to appear.
+# The id of the first shown window whose title matches, waiting up to 30 s for it (CI machines
+# under load start Qt programs slowly).
 window_titled() {
-  for _ in $(seq 150); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
   fail "no window titled /$1/"
 }
 
-# Waits up to 10 s for the program to end and fails unless it ended with exit code 0.
+# Waits up to 30 s for the program to end and fails unless it ended with exit code 0.
 expect_exit_zero() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if ! kill -0 "$1" 2>/dev/null; then
       wait "$1" || fail "$2 ended with exit code $?"
       return 0
@@ -44,6 +49,15 @@ expect_exit_zero() {
     sleep 0.1
   done
   fail "$2 did not end"
+}
+
+# Saves a screenshot of a window, trying again while the window is still being drawn.
+screenshot() {
+  for _ in $(seq 50); do
+    import -window "$1" "$2" 2>/dev/null && [ "$(identify -format %w "$2")" -ge "$3" ] && return 0
+    sleep 0.2
+  done
+  fail "no screenshot of $2 at least $3 pixels wide"
 }
 
 # Starts a build's program in the background; its process id is left in $!.
@@ -54,9 +68,7 @@ while IFS='|' read -r build title width key; do
   start "$build"
   pid=$!
   id=$(window_titled "$title")
-  import -window "$id" "$shots/kestrel-$build.png"
-  [ "$(identify -format %w "$shots/kestrel-$build.png")" -ge "$width" ] ||
-    fail "kestrel-$build: the screenshot is narrower than the window's $width pixels"
+  screenshot "$id" "$shots/kestrel-$build.png" "$width"
   "$close_window" "$id"
   expect_exit_zero "$pid" "kestrel-$build"
   [ -f "$KESTREL_SETTINGS_ROOT/$key/com" ] || fail "kestrel-$build did not store its port"
@@ -73,7 +85,7 @@ first_window=$(window_titled '^Loader 1\.0 - ')
 start updater
 second=$!
 notice=$(window_titled '^Updater 2\.7 - ')
-import -window "$notice" "$shots/second-instance.png"
+screenshot "$notice" "$shots/second-instance.png" 1
 "$close_window" "$notice"
 expect_exit_zero "$second" "the second copy"
 kill -0 "$first" 2>/dev/null || fail "the first copy did not keep running"
