@@ -14,6 +14,7 @@
 #include "images/chip_layout.h"
 #include "images/region_table.h"
 #include "pty_peer.h"
+#include "recording_backend.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/windows.h"
@@ -24,29 +25,6 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 const Bytes Ack{0x4B};
 const Bytes Refuse{0x4E};
-
-// Counts message processing, can raise a stop request at a chosen one, and keeps the texts of
-// the Updater window's message panel.
-class RecordingBackend : public FormsBackend {
- public:
-  int pumps = 0;
-  int stopAt = -1;
-  std::vector<std::string> messages;
-
-  void Changed(TControl& control, Property what) override {
-    if (what == Property::PanelText && Form1 != nullptr && &control == &Form1->StatusBar1) {
-      std::string text = Form1->StatusBar1.PanelText(MessagePanel);
-      if (messages.empty() || messages.back() != text) messages.push_back(text);
-    }
-  }
-  void ProcessMessages() override {
-    if (++pumps == stopAt) AbortRequested = 1;
-  }
-  int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
-  void ShowException(const std::string&) override {}
-  void RunMessageLoop(TForm&) override {}
-  void MainFormClosed() override {}
-};
 
 Bytes WithChecksum(Bytes frame) {
   frame.push_back(FrameChecksum(frame.data(), static_cast<int>(frame.size())));

@@ -18,6 +18,7 @@
 #include "images/names.h"
 #include "images/region_table.h"
 #include "pty_peer.h"
+#include "recording_backend.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/windows.h"
@@ -26,20 +27,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 const Bytes Ack{0x4B};
-
-class QuietBackend : public FormsBackend {
- public:
-  void Changed(TControl&, Property) override {}
-  int pumps = 0;
-  int stopAt = -1;
-  void ProcessMessages() override {
-    if (++pumps == stopAt) AbortRequested = 1;
-  }
-  int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
-  void ShowException(const std::string&) override {}
-  void RunMessageLoop(TForm&) override {}
-  void MainFormClosed() override {}
-};
 
 struct RunCase {
   const char* name;
@@ -107,7 +94,7 @@ class ProgrammingRun : public ::testing::TestWithParam<RunCase> {
     ResetRegionState();
   }
 
-  QuietBackend backend;
+  RecordingBackend backend;
   std::unique_ptr<TForm1> form;
   PtyPeer peer;
   uint8_t program[130];
