@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "app/build_config.h"
+
 inline constexpr std::array<const char*, 10> ExampleUpgradeKeywords = {
     "PLX", "PLXM", "DRV", "DRV.P", "UPG", "LN2", "FAB", "EOL", "MD4", "STN"};
 // Holds "VL", the first Loader keyword: identities with it keep the Updater window.
@@ -26,3 +28,30 @@ inline constexpr std::array<const char*, 24> ExampleBoardNames = {
 inline constexpr const char* ExampleBoardName32 = "MOTOR-2X";
 inline constexpr const char* ExamplePreparationName8 = "LIN";
 inline constexpr const char* ExamplePreparationName9 = "MDB";
+
+// A build of the example family: the shared sets and names around the build's own identity,
+// access string, scrambling constant and build stamp.
+constexpr BuildConfig ExampleFamilyConfig(const char* identity, const char* fallbackIdentity,
+                                          const char* accessString, uint8_t scrambleConstant,
+                                          const char* buildDate, const char* buildTime) {
+  return {
+      .firmwareIdentity = identity,
+      .fallbackIdentity = fallbackIdentity,
+      .upgradeKeywords = ExampleUpgradeKeywords,
+      .updaterOverrideKeyword = ExampleOverrideKeyword,
+      .loaderKeywords = ExampleLoaderKeywords,
+      .noLogoKeywords = ExampleNoLogoKeywords,
+      .primaryLogoKeywords = ExamplePrimaryLogoKeywords,
+      .wakeSelector2Keyword = ExampleWakeSelector2Keyword,
+      .wakeSelector1Keywords = ExampleWakeSelector1Keywords,
+      .multiDeviceKeyword = ExampleMultiDeviceKeyword,
+      .boardNames = ExampleBoardNames,
+      .boardName32 = ExampleBoardName32,
+      .preparationName8 = ExamplePreparationName8,
+      .preparationName9 = ExamplePreparationName9,
+      .accessString = accessString,
+      .scrambleConstant = scrambleConstant,
+      .buildDate = buildDate,
+      .buildTime = buildTime,
+  };
+}

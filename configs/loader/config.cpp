@@ -1,25 +1,7 @@
 // The "loader" example build: an identity that chooses the Loader window,
 // over the keyword sets and board names of the example family.
-#include "app/build_config.h"
 #include "configs/example_family.h"
 
-const BuildConfig TheBuildConfig = {
-    .firmwareIdentity = "VLR TQ 01.04.02.07",
-    .fallbackIdentity = "VLR9 01.04",
-    .upgradeKeywords = ExampleUpgradeKeywords,
-    .updaterOverrideKeyword = ExampleOverrideKeyword,
-    .loaderKeywords = ExampleLoaderKeywords,
-    .noLogoKeywords = ExampleNoLogoKeywords,
-    .primaryLogoKeywords = ExamplePrimaryLogoKeywords,
-    .wakeSelector2Keyword = ExampleWakeSelector2Keyword,
-    .wakeSelector1Keywords = ExampleWakeSelector1Keywords,
-    .multiDeviceKeyword = ExampleMultiDeviceKeyword,
-    .boardNames = ExampleBoardNames,
-    .boardName32 = ExampleBoardName32,
-    .preparationName8 = ExamplePreparationName8,
-    .preparationName9 = ExamplePreparationName9,
-    .accessString = KESTREL_ACCESS_STRING,
-    .scrambleConstant = KESTREL_SCRAMBLE_KEY,
-    .buildDate = __DATE__,
-    .buildTime = __TIME__,
-};
+constinit const BuildConfig TheBuildConfig =
+    ExampleFamilyConfig("VLR TQ 01.04.02.07", "VLR9 01.04", KESTREL_ACCESS_STRING,
+                        KESTREL_SCRAMBLE_KEY, __DATE__, __TIME__);

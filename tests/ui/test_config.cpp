@@ -17,26 +17,8 @@ void SetTestIdentity(const char* text) {
   std::snprintf(identity, sizeof identity, "%s", text);
 }
 
-const BuildConfig TheBuildConfig = {
-    .firmwareIdentity = identity,
-    .fallbackIdentity = "KST22 02.07",
-    .upgradeKeywords = ExampleUpgradeKeywords,
-    .updaterOverrideKeyword = ExampleOverrideKeyword,
-    .loaderKeywords = ExampleLoaderKeywords,
-    .noLogoKeywords = ExampleNoLogoKeywords,
-    .primaryLogoKeywords = ExamplePrimaryLogoKeywords,
-    .wakeSelector2Keyword = ExampleWakeSelector2Keyword,
-    .wakeSelector1Keywords = ExampleWakeSelector1Keywords,
-    .multiDeviceKeyword = ExampleMultiDeviceKeyword,
-    .boardNames = ExampleBoardNames,
-    .boardName32 = ExampleBoardName32,
-    .preparationName8 = ExamplePreparationName8,
-    .preparationName9 = ExamplePreparationName9,
-    .accessString = "K7Q2M9P4TR8WZ1A",
-    .scrambleConstant = 0x5A,
-    .buildDate = "Jul 19 2021",
-    .buildTime = "08:33:26",
-};
+constinit const BuildConfig TheBuildConfig = ExampleFamilyConfig(
+    identity, "KST22 02.07", "K7Q2M9P4TR8WZ1A", 0x5A, "Jul 19 2021", "08:33:26");
 
 namespace {
 
