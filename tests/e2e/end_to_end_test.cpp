@@ -133,6 +133,17 @@ bool Shows(const std::string& output, const std::string& text) {
   return false;
 }
 
+// The image bar of the Upgrade window, as "position/maximum" at each change, in order.
+std::vector<std::string> ImageBar(const std::string& output) {
+  std::vector<std::string> steps;
+  std::istringstream lines(output);
+  const std::string place = "image bar: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(place, 0) == 0) steps.push_back(line.substr(place.size()));
+  }
+  return steps;
+}
+
 // The first number given to a field of the device's summary.
 int SummaryField(const std::string& summary, const std::string& name) {
   std::smatch match;
@@ -190,6 +201,8 @@ TEST_F(EndToEnd, UpgradeWritesBothImagesIntoTwoDevicesInOneRun) {
                "chip=72,version=5,print=5,prep=0x84"});
   CliRun run = RunCli(UPGRADE_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
+  // Two pending images: the bar counts up to its maximum, one step per written device.
+  EXPECT_EQ(ImageBar(run.output), (std::vector<std::string>{"0/3", "2/3", "3/3"})) << run.output;
   StopDevice();
   EXPECT_EQ(MemoryDifference(Flash("flash-1.hex"), ExpectedFlash(DATA_DIR, Chip254)), "");
   EXPECT_EQ(MemoryDifference(Flash("flash-2.hex"), ExpectedFlash(DATA_DIR, Chip72)), "");
@@ -202,6 +215,8 @@ TEST_F(EndToEnd, UpgradeSendsAccessAndFollowUpFramesToADeviceThatAnswersAgain) {
                "chip=72,version=5,print=5,prep=0x84"});
   CliRun run = RunCli(UPGRADE_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
+  // The device that answers again leaves the bar one short of its maximum until the next one.
+  EXPECT_EQ(ImageBar(run.output), (std::vector<std::string>{"0/3", "2/3", "3/3"})) << run.output;
   std::string summary = StopDevice();
   EXPECT_NE(summary.find("\"sumFrames\":[{\"command\":0,\"payload\":\"" UPGRADE_ACCESS
                          "\",\"sumOk\":true},{\"command\":4,\"payload\":\"\",\"sumOk\":true}]"),
