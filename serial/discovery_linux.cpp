@@ -23,6 +23,10 @@ std::string DevRoot = SystemDevRoot;
 // How far above a tty's device the USB device with its product string can sit: the port of a
 // USB serial converter, its interface, the USB device.
 constexpr int DescriptionLevels = 3;
+// From Linux 6.5 the serial core puts devices of its own between a ttyS port and its UART: the
+// tty's device is a port device (driver "port") under a controller device (driver "ctrl"), both
+// on this bus. The UART, its driver and its description sit above them.
+constexpr const char* SerialCoreBus = "serial-base";
 // The 8250 driver registers ttyS ports for UARTs that may not exist; with no UART found it
 // reports the port type 0 (unknown).
 constexpr const char* PlaceholderDriver = "serial8250";
@@ -48,10 +52,27 @@ fs::path TtyFolder(const std::string& name) {
   return fs::path(SysfsRoot) / "class/tty" / name;
 }
 
-std::string DriverName(const std::string& name) {
+// The last part of where a device's link leads: its "driver" or its bus ("subsystem").
+std::string LinkedName(const fs::path& device, const char* link) {
   std::error_code error;
-  fs::path driver = fs::read_symlink(TtyFolder(name) / "device/driver", error);
-  return error ? "" : driver.filename().string();
+  fs::path target = fs::read_symlink(device / link, error);
+  return error ? "" : target.filename().string();
+}
+
+// The device of a tty's hardware: the tty's own device, or the first one above the serial core's.
+fs::path HardwareDevice(const std::string& name) {
+  std::error_code error;
+  fs::path device = fs::canonical(TtyFolder(name) / "device", error);
+  if (error) return {};
+  while (device.has_relative_path() && LinkedName(device, "subsystem") == SerialCoreBus) {
+    device = device.parent_path();
+  }
+  return device;
+}
+
+std::string DriverName(const std::string& name) {
+  fs::path device = HardwareDevice(name);
+  return device.empty() ? "" : LinkedName(device, "driver");
 }
 
 bool Exists(const fs::path& path) {
@@ -81,9 +102,8 @@ std::string FindUpwards(fs::path folder, const char* file) {
 }
 
 std::string Describe(const std::string& name) {
-  std::error_code error;
-  fs::path device = fs::canonical(TtyFolder(name) / "device", error);
-  if (!error) {
+  fs::path device = HardwareDevice(name);
+  if (!device.empty()) {
     for (const char* file : {"product", "interface"}) {
       std::string text = FindUpwards(device, file);
       if (!text.empty()) return text;

@@ -13,6 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where a ttyS port sits in the device tree: right under its UART, or (from Linux 6.5) under the
+// serial core's controller and port devices, which sit under the UART.
+enum class Layout { TtyUnderUart, SerialCore };
+
 class DiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,15 +33,30 @@ class DiscoveryTest : public ::testing::Test {
     std::ofstream(path) << text;
   }
 
-  // A tty of the fake machine: its device folder under sys/devices (the 8250 placeholder ports
-  // share one), its driver, its node in dev.
+  // A device folder under sys/devices on a bus, bound to a driver (once: the 8250 placeholder
+  // ports share one UART device).
+  fs::path AddDevice(const fs::path& folder, const std::string& bus, const std::string& driver) {
+    fs::path device = root / "sys/devices" / folder;
+    fs::path busFolder = root / "sys/bus" / bus;
+    fs::create_directories(device);
+    fs::create_directories(busFolder / "drivers" / driver);
+    if (!fs::is_symlink(device / "driver")) {
+      fs::create_symlink(busFolder / "drivers" / driver, device / "driver");
+      fs::create_symlink(busFolder, device / "subsystem");
+    }
+    return device;
+  }
+
+  // A tty of the fake machine: its UART or USB device, its driver, its node in dev. A ttyS port
+  // gets the serial core's devices in between when the layout has them.
   void AddTty(const std::string& name, const std::string& deviceFolder, const std::string& driver,
               bool withNode = true) {
-    fs::path device = root / "sys/devices" / deviceFolder;
-    fs::create_directories(device);
-    fs::create_directories(root / "sys/bus/drivers" / driver);
-    if (!fs::is_symlink(device / "driver")) {
-      fs::create_symlink(root / "sys/bus/drivers" / driver, device / "driver");
+    fs::path device = AddDevice(deviceFolder, "platform", driver);
+    if (layout == Layout::SerialCore && name.rfind("ttyS", 0) == 0) {
+      const std::string uart = fs::path(deviceFolder).filename().string();
+      const fs::path controller = fs::path(deviceFolder) / (uart + ":0");
+      AddDevice(controller, "serial-base", "ctrl");
+      device = AddDevice(controller / (uart + ":0." + name.substr(4)), "serial-base", "port");
     }
     fs::create_directories(root / "sys/class/tty" / name);
     fs::create_symlink(device, root / "sys/class/tty" / name / "device");
@@ -46,19 +65,31 @@ class DiscoveryTest : public ::testing::Test {
 
   PtyPorts ports;
   fs::path root;
+  Layout layout = Layout::TtyUnderUart;
+};
+
+class DiscoveryOnBothLayouts : public DiscoveryTest, public ::testing::WithParamInterface<Layout> {
+ protected:
+  void SetUp() override {
+    layout = GetParam();
+    DiscoveryTest::SetUp();
+  }
 };
 
 TEST_F(DiscoveryTest, AMachineWithoutSerialPortsListsNothing) {
   EXPECT_TRUE(ListSerialPorts().empty());
 }
 
-TEST_F(DiscoveryTest, ListsPresentPortsInComOrderWithTheirOwnDescriptions) {
+// The 8250 placeholders (type 0, or no type at all) are left out whichever way the kernel lays
+// out its serial devices, and a built-in port is described by its UART's driver.
+TEST_P(DiscoveryOnBothLayouts, ListsPresentPortsInComOrderWithTheirOwnDescriptions) {
   AddTty("ttyS0", "platform/serial8250", "serial8250");
   WriteFile(root / "sys/class/tty/ttyS0/type", "0\n");
   AddTty("ttyS1", "pnp0/00:05", "serial");
   WriteFile(root / "sys/class/tty/ttyS1/type", "4\n");
   AddTty("ttyS2", "platform/serial8250", "serial8250");
   WriteFile(root / "sys/class/tty/ttyS2/type", "4\n");
+  AddTty("ttyS7", "platform/serial8250", "serial8250");
   AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0", "cp210x");
   WriteFile(root / "sys/devices/pci0/usb1/1-1/product", "CP2102 USB to UART Bridge Controller\n");
   AddTty("ttyUSB1", "pci0/usb1/1-2/1-2:1.0/ttyUSB1", "ftdi_sio", false);
@@ -71,8 +102,10 @@ TEST_F(DiscoveryTest, ListsPresentPortsInComOrderWithTheirOwnDescriptions) {
   ports.Link(4, (root / "dev/pts/404").string());
   ports.Link(6, (root / "dev/ttyUSB0").string());
 
-  std::vector<SerialPortEntry> found = ListSerialPorts();
-  const std::pair<std::string, std::string> expected[] = {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const SerialPortEntry& port : ListSerialPorts())
+    found.emplace_back(port.friendlyName, port.portName);
+  const std::vector<std::pair<std::string, std::string>> expected = {
       {"Communications Port (COM2)", "COM2"},
       {"Communications Port (COM3)", "COM3"},
       {"Port link to " + (root / "dev/pts/7").string() + " (COM4)", "COM4"},
@@ -81,11 +114,7 @@ TEST_F(DiscoveryTest, ListsPresentPortsInComOrderWithTheirOwnDescriptions) {
       {"pl2303 (COM35)", "COM35"},
       {"Board Console (COM66)", "COM66"},
   };
-  ASSERT_EQ(found.size(), std::size(expected));
-  for (size_t i = 0; i < found.size(); ++i) {
-    EXPECT_EQ(found[i].friendlyName, expected[i].first);
-    EXPECT_EQ(found[i].portName, expected[i].second);
-  }
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(DiscoveryTest, APortFolderLinkTakesTheComNameOfAFixedPort) {
@@ -98,5 +127,11 @@ TEST_F(DiscoveryTest, APortFolderLinkTakesTheComNameOfAFixedPort) {
   EXPECT_EQ(found[0].friendlyName,
             "Port link to " + (root / "dev/simulated").string() + " (COM33)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DiscoveryOnBothLayouts,
+                         ::testing::Values(Layout::TtyUnderUart, Layout::SerialCore),
+                         [](const auto& info) {
+                           return info.param == Layout::SerialCore ? "SerialCore" : "TtyUnderUart";
+                         });
 
 }  // namespace
