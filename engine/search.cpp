@@ -2,7 +2,9 @@
 // acknowledges with its identification.
 #include "engine/search.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/checked_frame.h"
 #include "engine/reply.h"
@@ -32,8 +34,9 @@ constexpr uint8_t UpgradeWakeByte = 0xC5;
 void ResetReplyRecord() {
   ReplyParser.recordState = 0;
   DeviceInfo.releaseText[0] = 0;
-  DeviceInfo.skipStartBytes[0] = 0;
-  DeviceInfo.skipLengthBytes[0] = 0;
+  // Whole fields: a device that names no skip range must not inherit the bytes of the one before.
+  std::fill(std::begin(DeviceInfo.skipStartBytes), std::end(DeviceInfo.skipStartBytes), 0);
+  std::fill(std::begin(DeviceInfo.skipLengthBytes), std::end(DeviceInfo.skipLengthBytes), 0);
   DeviceInfo.skipStart = 0;
   DeviceInfo.skipLength = 0;
   ClearDeviceInfo();
