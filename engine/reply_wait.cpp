@@ -46,7 +46,9 @@ ReplyEvent TakeEvent() {
 }
 
 // Sleeps on the port until the slice ends, parsing bytes the moment they arrive; true as soon as
-// they hold an answer. A closed, silent or lost port sleeps out the slice instead of spinning.
+// they hold an acknowledgement. A refusal waits out the slice: a busy bootloader answers N at once
+// and needs the time of the slice before the next try. A closed, silent or lost port sleeps out
+// the slice instead of spinning.
 bool ListenUntil(Clock::time_point end) {
   for (;;) {
     auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -56,7 +58,7 @@ bool ListenUntil(Clock::time_point end) {
       std::this_thread::sleep_until(end);
       return false;
     }
-    if (ReplyParser.ackReceived || ReplyParser.refusalReceived) return true;
+    if (ReplyParser.ackReceived) return true;
   }
 }
 

@@ -82,7 +82,10 @@ TEST_F(ExchangeTest, RefusalThenSilenceIsNoResponse) {
 
 TEST_F(ExchangeTest, FiveRefusalsAreAChecksumError) {
   peer.Run({{3, Refuse}, {3, Refuse}, {3, Refuse}, {3, Refuse}, {3, Refuse}});
+  auto start = Clock::now();
   EXPECT_EQ(Send({0x01, 0x02}), -3);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(25))
+      << "each refusal waits out a slice";
   EXPECT_EQ(peer.Frames().size(), 5u);
   EXPECT_TRUE(peer.Quiet(50));
   EXPECT_EQ(Resends(),
@@ -107,6 +110,22 @@ TEST_F(ExchangeTest, WaitWakesAsSoonAsTheAnswerArrives) {
   EXPECT_EQ(WaitReply(2000), 1);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_GE(backend.pumps, 1);
+}
+
+// A busy bootloader answers N at once; the try still lasts its whole slice, so that 100 tries
+// give it at least half a second.
+TEST_F(ExchangeTest, RefusedWaitLastsItsWholeSlice) {
+  peer.Send(Refuse);
+  auto start = Clock::now();
+  EXPECT_EQ(WaitReply(2000), -1);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(5));
+  EXPECT_EQ(backend.pumps, 1);
+}
+
+TEST_F(ExchangeTest, AcknowledgementWinsOverARefusalOfTheSameSlice) {
+  peer.Send({0x4E, 0x4B});
+  EXPECT_EQ(WaitReply(100), 1);
+  EXPECT_EQ(ReplyParser.refusalReceived, 1) << "left for the next sender to clear";
 }
 
 TEST_F(ExchangeTest, WaitShorterThanOneSliceReadsNothing) {
