@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,7 +74,8 @@ const RunCase RunCases[] = {
 };
 // clang-format on
 
-class ProgrammingRun : public ::testing::TestWithParam<RunCase> {
+// The Updater window over a scripted bootloader on COM1.
+class UpdaterRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetReplyState();
@@ -101,6 +103,8 @@ class ProgrammingRun : public ::testing::TestWithParam<RunCase> {
   uint8_t tail[4] = {0xA1, 0xA2, 0xA3, 0xA4};
 };
 
+class ProgrammingRun : public UpdaterRun, public ::testing::WithParamInterface<RunCase> {};
+
 TEST_P(ProgrammingRun, SendsAndShowsWhatTheIdentificationAllows) {
   const RunCase& c = GetParam();
   RegionTable[0][0] = RegionDescriptor{
@@ -125,7 +129,7 @@ TEST_P(ProgrammingRun, SendsAndShowsWhatTheIdentificationAllows) {
   EXPECT_EQ(Form1->StatusBar1.PanelText(InfoPanel), c.infoPanel);
 }
 
-class SearchBeforeProgramming : public ProgrammingRun {};
+class SearchBeforeProgramming : public UpdaterRun {};
 
 TEST_F(SearchBeforeProgramming, WakesUntilAcknowledgedAndLeavesTheProgressBarNormal) {
   peer.Run({{1, {}}, {1, {}}, {1, {0x56, 0x05, 0x42, 0x02, 0x01, 0x4B}}});
@@ -148,6 +152,97 @@ TEST_F(SearchBeforeProgramming, StopLeavesTheProgressBarPausedAtZero) {
   EXPECT_EQ(Form1->ProgressBar1.position, 0);
   EXPECT_EQ(Form1->ProgressBar1.max, 100);
 }
+
+// A bootloader that is busy answers N to every wake-up byte: each try waits out its slice, so the
+// device has at least half a second to come free before the search gives up.
+TEST_F(SearchBeforeProgramming, BusyDeviceGetsHalfASecondOverItsHundredTries) {
+  peer.Run(std::vector<PeerStep>(100, {1, {0x4E}}));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SearchDevice(Form1->ProgressBar1, Form1->StatusBar1), -2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(peer.Frames().size(), 100u);
+  EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Device not Found");
+}
+
+// Two presses of Update, the device on COM1 exchanged in between. The first device's release
+// record names the skip range 0x1000/0x100; the second gives none, so it gets every block.
+struct SecondDeviceCase {
+  const char* name;
+  Bytes releaseRecord;  // sent after the identification
+};
+
+std::ostream& operator<<(std::ostream& out, const SecondDeviceCase& c) {
+  return out << c.name;
+}
+
+Bytes ReleaseRecord(int length, Bytes skipFields) {
+  Bytes record{0x52, static_cast<uint8_t>(length), 0x00};
+  record.resize(3 + 24, 'x');
+  record.insert(record.end(), skipFields.begin(), skipFields.end());
+  record.push_back(0x4B);
+  return record;
+}
+
+const SecondDeviceCase SecondDevices[] = {
+    {"NoReleaseRecord", {}},
+    {"RecordWithoutSkipFields", ReleaseRecord(24, {})},
+};
+
+class TwoPresses : public UpdaterRun, public ::testing::WithParamInterface<SecondDeviceCase> {
+ protected:
+  // A plain 16-bit image for chip 254 (column 6): 36 blocks of 256 bytes at addresses 0x0000 to
+  // 0x1180, the last one sent as the last frame.
+  static constexpr int BlockBytes = 256;
+  static constexpr int Blocks = 36;
+  static constexpr int FrameBytes = 5 + BlockBytes + 1;
+
+  static std::vector<PeerStep> Device(const Bytes& releaseRecord, int programFrames) {
+    Bytes identification{0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B};
+    identification.insert(identification.end(), releaseRecord.begin(), releaseRecord.end());
+    std::vector<PeerStep> steps{{1, identification}, {1, Ack}};
+    steps.insert(steps.end(), programFrames + 1, PeerStep{FrameBytes, Ack});
+    return steps;
+  }
+  static std::vector<int> Addresses(const std::vector<Bytes>& frames) {
+    std::vector<int> addresses;
+    for (const Bytes& frame : frames) {
+      if (frame.size() == FrameBytes)
+        addresses.push_back(frame[0] << 16 | frame[1] << 8 | frame[2]);
+    }
+    return addresses;
+  }
+
+  std::vector<uint8_t> image = std::vector<uint8_t>(Blocks * BlockBytes, 0x5A);
+};
+
+TEST_P(TwoPresses, SkipRangeOfTheFirstDeviceIsNotKeptForTheSecond) {
+  RegionTable[0][6] = RegionDescriptor{
+      tail, 4, image.data(), static_cast<int32_t>(image.size()), nullptr, 0, 1, 0, 0, 1, 0};
+  std::vector<PeerStep> script = Device(ReleaseRecord(28, {0x00, 0x10, 0x00, 0x01}), Blocks - 3);
+  const size_t firstDeviceFrames = script.size();
+  std::vector<PeerStep> second = Device(GetParam().releaseRecord, Blocks);
+  script.insert(script.end(), second.begin(), second.end());
+  peer.Run(script);
+
+  Form1->Button1Click();
+  EXPECT_EQ(Form1->Label2.caption, " Program Ok ");
+  Form1->Label2.caption.clear();
+  Form1->Button1Click();
+  EXPECT_EQ(Form1->Label2.caption, " Program Ok ");
+
+  std::vector<Bytes> frames = peer.Frames();
+  ASSERT_EQ(frames.size(), script.size());
+  std::vector<int> all;
+  for (int block = 0; block < Blocks; ++block) all.push_back(block * BlockBytes / 2);
+  all.push_back(0xA780);  // the fix block, right below the bootloader entry
+  std::vector<int> skipping = all;
+  std::erase_if(skipping, [](int address) { return address >= 0x0F80 && address <= 0x1080; });
+  EXPECT_EQ(Addresses({frames.begin(), frames.begin() + firstDeviceFrames}), skipping);
+  EXPECT_EQ(Addresses({frames.begin() + firstDeviceFrames, frames.end()}), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondDevice, TwoPresses, ::testing::ValuesIn(SecondDevices),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgrammingRun, ::testing::ValuesIn(RunCases),
                          [](const auto& info) { return std::string(info.param.name); });
