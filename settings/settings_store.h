@@ -1,5 +1,5 @@
 // The settings store: the one setting of the program (the port, "com") kept between runs in a
-// machine-wide place, under a separate key per window variant so the variants never share it.
+// machine-wide place (or the user's own), one key per window variant so variants never share it.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,15 @@
 // The key path of a key index: 0 Updater, 1 Upgrade, 2 Loader; any other index is 0.
 const char* SettingsKeyPath(uint8_t keyIndex);
 
-// The value, or the empty text when the key or value is missing, unreadable or not text. Each call
-// opens, reads and closes; nothing is cached.
+// The value, or the empty text when the key or value is missing, unreadable or not text. A value
+// in the user's own store comes before the machine-wide one. Each call opens, reads and closes;
+// nothing is cached.
 std::string ReadSetting(const std::string& name, uint8_t keyIndex);
-// Creates the key and its parents when missing. A key that cannot be created or opened (e.g. no
-// write access to the machine-wide store) skips the write without a message; a value that cannot
-// be stored once the key is open throws std::runtime_error "Failed to set data for '<name>'".
+// Creates the machine-wide key and its parents when missing. When that key cannot be created or
+// opened (a user without write access to the machine-wide store), the value goes to the same key
+// in the user's own store; when neither can be, the write is skipped without a message. A value
+// that cannot be stored once a key is open throws std::runtime_error
+// "Failed to set data for '<name>'".
 void WriteSetting(const std::string& name, const std::string& value, uint8_t keyIndex);
 
 // The port index a stored "com" text stands for: the C library's decimal conversion (leading

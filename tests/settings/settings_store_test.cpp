@@ -1,5 +1,5 @@
-// The settings store: per-variant keys, round trips, values that are not text, silent failures
-// and the reading of a stored port text.
+// The settings store: per-variant keys, round trips, values that are not text, the user's own
+// store beside the machine-wide one, silent failures and the reading of a stored port text.
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +20,38 @@ namespace {
 class SettingsStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "kestrel-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = PrivateFolder();
+    config = PrivateFolder();
     setenv("KESTREL_SETTINGS_ROOT", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("KESTREL_SETTINGS_ROOT");
+    unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(root);
+    fs::remove_all(config);
+  }
+  static fs::path PrivateFolder() {
+    std::string pattern = ::testing::TempDir() + "kestrel-settings-XXXXXX";
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary folder";
+    return pattern;
   }
   fs::path ValueFile(const char* folder) const { return root / folder / "com"; }
-  void Store(const char* folder, const std::string& bytes) const {
-    fs::create_directories(root / folder);
-    std::ofstream(ValueFile(folder), std::ios::binary) << bytes;
+  fs::path UserValueFile(const char* folder) const { return config / "kestrel" / folder / "com"; }
+  static void Put(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  void Store(const char* folder, const std::string& bytes) const { Put(ValueFile(folder), bytes); }
+  // The machine-wide store as a user without write access sees it, in a way root respects too:
+  // its root lies below a regular file, so no key folder can be made there.
+  void CloseMachineStore() const {
+    std::ofstream(root / "file") << "not a folder";
+    setenv("KESTREL_SETTINGS_ROOT", (root / "file/settings").c_str(), 1);
   }
 
-  fs::path root;
+  fs::path root;    // the machine-wide store
+  fs::path config;  // the user's configuration folder
 };
 
 TEST_F(SettingsStore, EachVariantKeepsItsOwnValueUnderItsKeyPath) {
@@ -90,10 +106,120 @@ TEST_F(SettingsStore, OversizedValueReadsAsEmpty) {
   EXPECT_EQ(ReadSetting("com", 0), "");
 }
 
-TEST_F(SettingsStore, WriteThatCannotCreateTheKeyIsSkippedSilently) {
+TEST_F(SettingsStore, WriteThatCanCreateNeitherKeyIsSkippedSilently) {
   std::ofstream(root / "Software") << "a file where the key folder belongs";
+  std::ofstream(config / "kestrel") << "a file where the user's store belongs";
   WriteSetting("com", "5", 0);
   EXPECT_EQ(ReadSetting("com", 0), "");
+}
+
+// Windows keeps a value that a program may not write to its machine-wide key in the user's own
+// store and reads it back from there first; so does the program here.
+TEST_F(SettingsStore, UserStoreKeepsTheValueWhenTheMachineKeyCannotBeCreated) {
+  CloseMachineStore();
+  const mode_t umaskBefore = umask(0);
+  WriteSetting("com", "5", 1);
+  umask(umaskBefore);
+  std::ifstream stored(UserValueFile("Software/Dravik/Upgrade"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "5");
+  EXPECT_EQ(ReadSetting("com", 1), "5");
+  for (fs::path folder = UserValueFile("Software/Dravik/Upgrade").parent_path(); folder != config;
+       folder = folder.parent_path()) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
+  EXPECT_EQ(ReadSetting("com", 0), "") << "the other variants' keys stay apart";
+}
+
+TEST_F(SettingsStore, TheUsersValueIsReadBeforeTheMachines) {
+  struct Case {
+    const char* machine;  // null: no value
+    const char* user;
+    const char* read;
+  } cases[] = {
+      {"7", "5", "5"},
+      {"7", nullptr, "7"},
+      {nullptr, "5", "5"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.machine ? c.machine : "-") + "/" + (c.user ? c.user : "-"));
+    fs::remove_all(root / "Software");
+    fs::remove_all(config / "kestrel");
+    if (c.machine) Store("Software/Velloro/Loader", c.machine);
+    if (c.user) Put(UserValueFile("Software/Velloro/Loader"), c.user);
+    EXPECT_EQ(ReadSetting("com", 2), c.read);
+  }
+}
+
+// Once the machine's key takes the value again, the one the user kept meanwhile would otherwise
+// hide every later choice.
+TEST_F(SettingsStore, AMachineWriteRetiresTheValueTheUserKept) {
+  const std::string machineRoot = root.string();
+  CloseMachineStore();
+  WriteSetting("com", "5", 0);
+  ASSERT_EQ(ReadSetting("com", 0), "5");
+  setenv("KESTREL_SETTINGS_ROOT", machineRoot.c_str(), 1);
+  WriteSetting("com", "7", 0);
+  EXPECT_EQ(ReadSetting("com", 0), "7");
+  EXPECT_FALSE(fs::exists(UserValueFile("Software/Palvex/Kestrel")));
+}
+
+TEST_F(SettingsStore, MachineStoreFoldersAreWritableByTheirOwnerOnly) {
+  setenv("KESTREL_SETTINGS_ROOT", (root / "var/settings").c_str(), 1);
+  const mode_t umaskBefore = umask(0);
+  WriteSetting("com", "5", 0);
+  umask(umaskBefore);
+  const fs::perms expected = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  for (fs::path folder = ValueFile("var/settings/Software/Palvex/Kestrel").parent_path();
+       folder != root; folder = folder.parent_path()) {
+    EXPECT_EQ(fs::status(folder).permissions(), expected) << folder;
+  }
+}
+
+// The user's store follows the XDG rule: XDG_CONFIG_HOME when it is an absolute path, else
+// ~/.config; without either there is none and the write is skipped.
+TEST_F(SettingsStore, TheUsersStoreLiesInTheUsersConfigurationFolder) {
+  struct Case {
+    const char* xdgConfigHome;  // null: unset
+    const char* home;
+    const char* storeBelowConfig;  // null: no store
+  } cases[] = {
+      {"config", "home", "config/kestrel"},
+      {"", "home", "home/.config/kestrel"},
+      {nullptr, "home", "home/.config/kestrel"},
+      {"relative", "home", "home/.config/kestrel"},
+      {nullptr, nullptr, nullptr},
+  };
+  const char* homeBefore = std::getenv("HOME");
+  const std::string savedHome = homeBefore ? homeBefore : "";
+  CloseMachineStore();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdgConfigHome ? c.xdgConfigHome : "(unset)") + " " +
+                 (c.home ? c.home : "(unset)"));
+    fs::remove_all(config);
+    fs::create_directories(config);
+    auto setOrUnset = [this](const char* variable, const char* value) {
+      if (!value) {
+        unsetenv(variable);
+      } else if (*value && std::string(value) != "relative") {
+        setenv(variable, (config / value).c_str(), 1);
+      } else {
+        setenv(variable, value, 1);
+      }
+    };
+    setOrUnset("XDG_CONFIG_HOME", c.xdgConfigHome);
+    setOrUnset("HOME", c.home);
+    WriteSetting("com", "9", 0);
+    if (c.storeBelowConfig) {
+      EXPECT_TRUE(fs::is_regular_file(config / c.storeBelowConfig / "Software/Palvex/Kestrel/com"));
+      EXPECT_EQ(ReadSetting("com", 0), "9");
+    } else {
+      EXPECT_EQ(std::distance(fs::directory_iterator(config), {}), 0) << "nothing was written";
+      EXPECT_EQ(ReadSetting("com", 0), "");
+    }
+  }
+  if (homeBefore) setenv("HOME", savedHome.c_str(), 1);
 }
 
 // Once the key is open, a value that cannot be stored (here: the disk takes no more than one
