@@ -10,7 +10,7 @@ enum class InstanceLock {
   Unavailable,    // no lock could be made: start-up goes on without the guard
 };
 
-// The lock file "KESTREL.MUTEX" in the user's runtime folder.
+// The lock file "KESTREL.MUTEX" in the user's runtime folder; empty when there is none.
 std::string InstanceLockPath();
 InstanceLock AcquireInstanceLock();
 // Does nothing unless this process holds the lock.

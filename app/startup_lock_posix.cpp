@@ -16,11 +16,13 @@ int heldLock = -1;
 }  // namespace
 
 std::string InstanceLockPath() {
-  return RuntimeFolder() + "/KESTREL.MUTEX";
+  const std::string folder = RuntimeFolder();
+  return folder.empty() ? "" : folder + "/KESTREL.MUTEX";
 }
 
+// A link in place of the lock file is not followed: it would create or lock a file elsewhere.
 InstanceLock AcquireInstanceLock() {
-  int fd = open(InstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open(InstanceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return InstanceLock::Unavailable;
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     heldLock = fd;

@@ -5,14 +5,23 @@
 #include <cstdint>
 #include <string>
 
-// The user's runtime folder (XDG_RUNTIME_DIR, /run/user/<uid>, else a private folder made in the
-// temporary folder). The port folder and the single-instance lock live there.
+// The user's runtime folder (XDG_RUNTIME_DIR, /run/user/<uid>, else TemporaryRuntimeFolder). The
+// port folder and the single-instance lock live there. Chosen at the first call and kept for the
+// whole process; empty when no safe folder could be had.
 std::string RuntimeFolder();
+// "<temporary>/kestrel-<uid>", made when missing, when it is this user's own folder that nobody
+// else may enter (a real folder, mode 0700); otherwise a fresh private "kestrel-<uid>-XXXXXX" next
+// to it, so that nothing placed there by someone else is used. Empty when neither can be made.
+std::string TemporaryRuntimeFolder(const std::string& temporary);
+// Forgets the folder chosen, for tests that change the environment.
+void ResetRuntimeFolder();
 
-// The folder of comN links: KESTREL_PORTS, else the user's runtime folder + "/kestrel/ports".
+// The folder of comN links: KESTREL_PORTS, else the user's runtime folder + "/kestrel/ports";
+// empty when there is no runtime folder.
 std::string PortFolder();
 
-// The link of an index in the port folder ("<folder>/com7" for index 6), whether or not it exists.
+// The link of an index in the port folder ("<folder>/com7" for index 6), whether or not it exists;
+// empty without a port folder.
 std::string PortLinkPath(int32_t index);
 
 // COM1-32 are /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31; other indexes

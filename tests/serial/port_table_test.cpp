@@ -254,11 +254,14 @@ TEST(PortNames, TheDefaultPortFolderIsInTheUsersRuntimeFolder) {
   std::string saved = runtime ? runtime : "";
   unsetenv("KESTREL_PORTS");
   setenv("XDG_RUNTIME_DIR", "/run/user/4711", 1);
+  ResetRuntimeFolder();
   EXPECT_EQ(PortFolder(), "/run/user/4711/kestrel/ports");
   EXPECT_EQ(PortLinkPath(0), "/run/user/4711/kestrel/ports/com1");
   unsetenv("XDG_RUNTIME_DIR");
+  ResetRuntimeFolder();
   EXPECT_NE(PortFolder().find("/kestrel/ports"), std::string::npos);
   if (runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  ResetRuntimeFolder();
 }
 
 TEST(PortNames, PortNamesReadInAnyLetterCase) {

@@ -22,6 +22,7 @@
 #include "forms/headless/headless.h"
 #include "images/region_table.h"
 #include "notifier/notifier.h"
+#include "serial/port_names.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "ui/loader_window.h"
@@ -46,6 +47,7 @@ void ResetProgramState() {
   ResetPortOpening();
   ResetReplyState();
   ResetRegionState();
+  ResetRuntimeFolder();
   ConfiguredPort = 0;
   WakeSelector = 0;
   MultiDeviceMode = 0;
@@ -152,6 +154,7 @@ TEST_F(Startup, ASecondInstanceSaysSoOnTopAndCreatesNoWindow) {
 
 TEST_F(Startup, WithoutARuntimeFolderTheProgramRunsUnguarded) {
   setenv("XDG_RUNTIME_DIR", (folder + "/missing").c_str(), 1);
+  ResetRuntimeFolder();
   EXPECT_EQ(AcquireInstanceLock(), InstanceLock::Unavailable);
   EXPECT_EQ(RunAndClose(), 0);
   EXPECT_TRUE(seenWhileRunning.form1Shown);
@@ -164,6 +167,59 @@ TEST_F(Startup, TheLockIsHeldAgainstOtherHolders) {
   ReleaseInstanceLock();
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);
+}
+
+TEST_F(Startup, ALockFilePlantedAsALinkIsNotFollowed) {
+  const std::string nowhere = folder + "/nowhere";
+  fs::create_symlink(nowhere, InstanceLockPath());
+  EXPECT_EQ(AcquireInstanceLock(), InstanceLock::Unavailable);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "the link's target was not created";
+
+  const std::string lockedElsewhere = folder + "/locked";
+  int other = open(lockedElsewhere.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  fs::remove(InstanceLockPath());
+  fs::create_symlink(lockedElsewhere, InstanceLockPath());
+  EXPECT_EQ(RunAndClose(), 0);
+  EXPECT_TRUE(seenWhileRunning.form1Shown) << "a lock held on the link's target keeps no one out";
+  close(other);
+}
+
+// Without a runtime folder from the system, another user may have made the shared fallback folder
+// first, with a port link to their own pseudo-terminal and a held lock inside.
+TEST_F(Startup, AFallbackFolderPlacedByAnotherUserIsNotUsed) {
+  if (fs::exists("/run/user/" + std::to_string(getuid()))) {
+    GTEST_SKIP() << "the system gives this user a runtime folder";
+  }
+  const std::string temporary = folder + "/tmp";
+  const std::string planted = temporary + "/kestrel-" + std::to_string(getuid());
+  fs::create_directories(planted + "/kestrel/ports");
+  fs::permissions(planted, fs::perms::all);
+  fs::create_symlink(folder + "/their-terminal", planted + "/kestrel/ports/com1");
+  int theirs = open((planted + "/KESTREL.MUTEX").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
+
+  const char* savedTemporary = getenv("TMPDIR");
+  const std::string saved = savedTemporary ? savedTemporary : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("KESTREL_PORTS");
+  ResetRuntimeFolder();
+
+  EXPECT_EQ(AcquireInstanceLock(), InstanceLock::Acquired);
+  EXPECT_EQ(PortDevicePath(0), "/dev/ttyS0") << "COM1 is not their link";
+  EXPECT_EQ(fs::path(InstanceLockPath()).parent_path(),
+            fs::path(PortFolder()).parent_path().parent_path())
+      << "the lock and the port folder are in the one folder this process chose";
+  EXPECT_NE(RuntimeFolder(), planted);
+
+  ReleaseInstanceLock();
+  close(theirs);
+  if (savedTemporary) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST_F(Startup, ABusyNotifierPortIsShownOnceAndTheProgramExitsWithZero) {
