@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "device/simulated_chips.h"
+
 namespace {
 
 constexpr uint8_t Ack = 'K';
@@ -96,6 +98,7 @@ std::vector<uint8_t> Identification(DeviceRecord& device) {
   }
   if (profile.release.present) AppendReleaseRecord(answer, profile.release);
   ++device.counts.identifications;
+  device.programMode = false;
   device.eepromPage = 0;
   device.lastEepromAddress = -1;
   return answer;
@@ -138,7 +141,7 @@ std::vector<uint8_t> Wake() {
 }
 
 bool TwoByteLength(const DeviceRecord& device) {
-  return device.blockSize > LargestShortBlock;
+  return device.layout.blockSize > LargestShortBlock;
 }
 
 size_t ProgramHeaderLength(const DeviceRecord& device) {
@@ -204,7 +207,7 @@ bool StoreProgram(DeviceRecord& device, bool resend) {
   const std::vector<uint8_t>& frame = State.frame;
   uint32_t address = (frame[0] << 16) | (frame[1] << 8) | frame[2];
   uint32_t length = ProgramDataLength(device, frame);
-  if (length > static_cast<uint32_t>(device.blockSize)) {
+  if (length > static_cast<uint32_t>(device.layout.blockSize)) {
     ++device.counts.malformed;
     return false;
   }
@@ -217,7 +220,7 @@ bool StoreProgram(DeviceRecord& device, bool resend) {
     }
     return false;
   }
-  bool fixBlock = address == static_cast<uint32_t>(device.programEnd);
+  bool fixBlock = address == static_cast<uint32_t>(device.layout.programEnd);
   if (!resend) ++(fixBlock ? device.counts.fixFrames : device.counts.programFrames);
   if (fixBlock) device.written = true;
   return true;
@@ -244,9 +247,15 @@ std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device, bool resend) {
   return {stored ? Ack : Refusal};
 }
 
-// The updater resends a refused frame byte for byte; anything else is the next frame.
+// The updater resends a refused frame byte for byte; anything else is the next frame. A new
+// bootloader that was not asked into programming mode neither writes nor answers.
 std::vector<uint8_t> TakeCheckedFrame() {
   DeviceRecord& device = Current();
+  if (IsNewBootloader(device.profile) && !device.programMode) {
+    ++device.counts.framesBeforeProgramMode;
+    ++State.totals.framesBeforeProgramMode;
+    return {};
+  }
   bool resend = State.frame == State.lastFrame;
   if (resend) {
     ++device.counts.resends;
@@ -295,6 +304,7 @@ std::vector<uint8_t> ReceiveByte(uint8_t byte) {
     if (listening && byte == EnterProgramByte) {
       // A device that answered once more may be programmed again instead.
       State.phase = Phase::Listening;
+      Current().programMode = true;
       ++Current().counts.programModeRequests;
       return {Ack};
     }
@@ -344,6 +354,10 @@ std::optional<uint8_t> FlashScrambleConstant(const DeviceRecord& device) {
   if (State.options.plainImage) return std::nullopt;
   if (State.options.scrambleConstant) return State.options.scrambleConstant;
   return WorkOutScrambleConstant(device);
+}
+
+ReceivedJump JumpReceived(const DeviceRecord& device) {
+  return JumpOf(device, FlashScrambleConstant(device));
 }
 
 void ResetBootloader() {

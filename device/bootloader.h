@@ -18,6 +18,7 @@ struct RunCounts {
   int violations = 0;
   int ignoredBytes = 0;   // bytes that came while no device listened
   int droppedFrames = 0;  // frames cut off by a quiet line
+  int framesBeforeProgramMode = 0;
 };
 
 void StartBootloader(const DeviceOptions& options);
@@ -39,5 +40,7 @@ const std::vector<DeviceRecord>& SimulatedDevices();
 const RunCounts& RunTotals();
 // The constant that unscrambles a device's flash: given, worked out, or none (plain or unknown).
 std::optional<uint8_t> FlashScrambleConstant(const DeviceRecord& device);
+// The jump the device was given over its reset vector, unscrambled.
+ReceivedJump JumpReceived(const DeviceRecord& device);
 
 void ResetBootloader();

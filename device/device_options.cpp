@@ -298,16 +298,21 @@ The first line on stdout is the device path of the pseudo-terminal; open it as t
 with its identification: V, version, chip code, print, preparation, K (an old bootloader: chip
 code, K), optionally followed by a release record. It answers the programming-mode byte 0xCC with
 K and every program, fix and EEPROM frame with K, or with N when its checksum is wrong or it
-would write into the bootloader (at or above the application end plus one block).
+would write into its bootloader. A bootloader of version 5 or later that identified itself with V
+writes only in programming mode: until 0xCC has come after its last identification it leaves
+frames unanswered and unwritten, and counts them. Its memory is its own chip table's: flash, the
+bootloader at the top of it (the block below takes the tail block) and the bootloader's entry,
+where the jump the updater writes over the reset vector (a PIC18 or PIC24 GOTO) must lead.
 
 Device (alone, or the defaults of every --device):
   --chip CODE           chip code, e.g. 254 or 0xFE (required)
-  --version N           bootloader version (default 5); from 5 on the memory layout is the newer
-                        one and the updater asks for programming mode first
+  --version N           bootloader version (default 5); from 5 on the bootloader is the larger
+                        one and writes only in programming mode (after 0xCC)
   --print N             board (print) index (default 2)
   --prep N              preparation code (default 1)
   --old                 old bootloader: identifies with its chip code and K, without V; the
-                        updater takes it for version 0, so it has the memory layout of version 0
+                        updater takes it for version 0, so it has the memory of version 0 and
+                        needs no programming mode
   --release TEXT        send a release record after the identification: R, length 28, one
                         ignored byte, TEXT in 24 bytes, skip start and skip length (16-bit,
                         low byte first), K
@@ -350,7 +355,8 @@ device was written (unless --stay). On exit it writes:
                         devices F gets -1, -2 ... before its extension
   --eeprom-out F        the EEPROM it received, as Intel HEX from address 0
   --summary F           the one-line JSON summary (frames, resends, faults, protected-area
-                        violations, per device) into F instead of stdout
+                        violations, frames before programming mode, wrong jumps; per device also
+                        the jump target and whether it is the entry) into F instead of stdout
   --help                this text
 
 Exit status: 0 after a normal end, 2 for bad arguments, 1 when the pseudo-terminal, the link or

@@ -1,27 +1,15 @@
 // The memory model of one simulated device.
 #include "device/device_record.h"
 
-#include <algorithm>
-#include <array>
-#include <iterator>
-
 #include "images/scramble_key.h"
 
 namespace {
 
-// Data EEPROM of the 8-bit chips, from their datasheets; the 24J10 and the 16-bit chips have none.
-struct EepromSize {
-  uint8_t chipCode;
-  int32_t bytes;
-};
-constexpr std::array<EepromSize, 7> EepromSizes{
-    {{66, 256}, {67, 256}, {68, 256}, {69, 256}, {70, 256}, {71, 1024}, {72, 1024}}};
-
-int32_t EepromBytes(uint8_t chipCode) {
-  for (const EepromSize& entry : EepromSizes) {
-    if (entry.chipCode == chipCode) return entry.bytes;
-  }
-  return 0;
+// A flash byte as the image had it before scrambling, -1 where nothing came.
+int16_t PlainByte(const DeviceRecord& device, size_t index, std::optional<uint8_t> constant) {
+  int16_t byte = device.flash[index];
+  if (byte < 0 || !constant) return byte;
+  return static_cast<int16_t>(byte ^ ScrambleKeyWith(*constant, device.flashKeyAddress[index]));
 }
 
 }  // namespace
@@ -29,34 +17,22 @@ int32_t EepromBytes(uint8_t chipCode) {
 DeviceRecord MakeDeviceRecord(const DeviceProfile& profile) {
   DeviceRecord device;
   device.profile = profile;
-  device.chip = FindChip(static_cast<uint8_t>(profile.chipCode));
+  device.chip = FindSimulatedChip(static_cast<uint8_t>(profile.chipCode));
   if (!device.chip) return device;
-  // The layout of a run starts from the chip table's own values, never from another device's.
-  // A bootloader that identifies itself without V is version 0 to the updater, whatever its own
-  // version, so it keeps the layout the updater expects of version 0.
-  ResetChipLayout();
-  SelectChipLayout(device.chip->chipCode, profile.oldBootloader ? 0 : profile.version);
-  device.addressUnit = ChipLayout.addressUnit;
-  device.blockSize = device.chip->blockSize;
-  device.programEnd = ProgramEnd(*device.chip);
-  device.jumpLength = ChipLayout.jumpLength;
-  std::copy(std::begin(ChipLayout.jumpBytes), std::end(ChipLayout.jumpBytes), device.jumpBytes);
-  size_t flashBytes = static_cast<size_t>(ProtectedFrom(device)) * device.addressUnit;
+  device.layout = LayoutOf(*device.chip, IsNewBootloader(profile));
+  size_t flashBytes = static_cast<size_t>(device.layout.flashUnits) * device.layout.addressUnit;
   device.flash.assign(flashBytes, -1);
   device.flashKeyAddress.assign(flashBytes, 0);
-  device.eeprom.assign(static_cast<size_t>(EepromBytes(device.chip->chipCode)), -1);
+  device.eeprom.assign(static_cast<size_t>(device.layout.eepromBytes), -1);
   return device;
-}
-
-int32_t ProtectedFrom(const DeviceRecord& device) {
-  return device.programEnd + device.blockSize / device.addressUnit;
 }
 
 bool StoreProgramBytes(DeviceRecord& device, uint32_t address, const uint8_t* data,
                        int32_t length) {
-  int64_t units = (length + device.addressUnit - 1) / device.addressUnit;
-  if (static_cast<int64_t>(address) + units > ProtectedFrom(device)) return false;
-  size_t first = static_cast<size_t>(address) * device.addressUnit;
+  const DeviceLayout& layout = device.layout;
+  int64_t units = (length + layout.addressUnit - 1) / layout.addressUnit;
+  if (static_cast<int64_t>(address) + units > layout.bootloaderStart) return false;
+  size_t first = static_cast<size_t>(address) * layout.addressUnit;
   for (int32_t i = 0; i < length; ++i) {
     device.flash[first + i] = data[i];
     device.flashKeyAddress[first + i] = static_cast<uint8_t>(address);
@@ -64,27 +40,31 @@ bool StoreProgramBytes(DeviceRecord& device, uint32_t address, const uint8_t* da
   return true;
 }
 
-// The updater writes the jump bytes scrambled with the key of address 0, which is the constant.
+ReceivedJump JumpOf(const DeviceRecord& device, std::optional<uint8_t> constant) {
+  ReceivedJump jump;
+  const int32_t length = device.layout.jumpLength;
+  if (!device.chip || length > MaxJumpLength) return jump;
+  uint8_t bytes[MaxJumpLength];
+  for (int32_t i = 0; i < length; ++i) {
+    int16_t byte = PlainByte(device, static_cast<size_t>(i), constant);
+    if (byte < 0) return jump;
+    bytes[i] = static_cast<uint8_t>(byte);
+  }
+  jump.received = true;
+  jump.target = GotoTarget(device.chip->family, bytes);
+  jump.correct = jump.target == device.layout.entry;
+  return jump;
+}
+
 std::optional<uint8_t> WorkOutScrambleConstant(const DeviceRecord& device) {
-  if (device.jumpLength <= 0 || device.flash.size() < static_cast<size_t>(device.jumpLength) ||
-      device.flash[0] < 0) {
-    return std::nullopt;
+  for (int constant = 0; constant <= 0xFF; ++constant) {
+    if (JumpOf(device, static_cast<uint8_t>(constant)).target) return constant;
   }
-  uint8_t constant = static_cast<uint8_t>(device.flash[0] ^ device.jumpBytes[0]);
-  for (int32_t i = 0; i < device.jumpLength; ++i) {
-    if (device.flash[i] < 0 ||
-        (device.flash[i] ^ device.jumpBytes[i]) != ScrambleKeyWith(constant, 0)) {
-      return std::nullopt;
-    }
-  }
-  return constant;
+  return std::nullopt;
 }
 
 std::vector<int16_t> PlainFlash(const DeviceRecord& device, std::optional<uint8_t> constant) {
-  std::vector<int16_t> plain = device.flash;
-  if (!constant) return plain;
-  for (size_t i = 0; i < plain.size(); ++i) {
-    if (plain[i] >= 0) plain[i] ^= ScrambleKeyWith(*constant, device.flashKeyAddress[i]);
-  }
+  std::vector<int16_t> plain(device.flash.size());
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = PlainByte(device, i, constant);
   return plain;
 }

@@ -1,5 +1,6 @@
 // One simulated device: the layout of its chip, the flash and EEPROM it received (as sent, with
-// the key address of every flash byte) and the record of what happened to it for the summary.
+// the key address of every flash byte), the jump it was given and the record of what happened to
+// it for the summary.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "device/device_options.h"
-#include "images/chip_layout.h"
+#include "device/simulated_chips.h"
 
 struct SumFrameRecord {
   uint8_t command;
@@ -19,7 +20,8 @@ struct SumFrameRecord {
 struct DeviceCounts {
   int identifications = 0;
   int programModeRequests = 0;
-  int frames = 0;  // checked frames, resends not counted
+  int framesBeforeProgramMode = 0;  // refused unanswered: the bootloader was not asked into it
+  int frames = 0;                   // checked frames, resends not counted
   int programFrames = 0;
   int fixFrames = 0;
   int eepromFrames = 0;
@@ -34,15 +36,13 @@ struct DeviceCounts {
 
 struct DeviceRecord {
   DeviceProfile profile;
-  const ChipInfo* chip = nullptr;  // null for a chip code outside the chip table
-  int32_t addressUnit = 1;
-  int32_t blockSize = 0;
-  int32_t programEnd = 0;  // device address units
-  uint8_t jumpBytes[8] = {};
-  int32_t jumpLength = 0;
+  const SimulatedChip* chip = nullptr;  // null for a chip code the device does not simulate
+  DeviceLayout layout{};
   std::vector<int16_t> flash;            // by image byte index, as received; -1: never written
   std::vector<uint8_t> flashKeyAddress;  // low 8 bits of the start of the frame of each byte
   std::vector<int16_t> eeprom;
+  // Since the last identification:
+  bool programMode = false;
   int eepromPage = 0;
   int lastEepromAddress = -1;
   DeviceCounts counts;
@@ -54,15 +54,20 @@ struct DeviceRecord {
 
 DeviceRecord MakeDeviceRecord(const DeviceProfile& profile);
 
-// The first device address the bootloader protects: one block above the application end, so
-// that the fix block at programEnd can still be written.
-int32_t ProtectedFrom(const DeviceRecord& device);
-
-// Stores a program frame's data; false when it would reach the protected area.
+// Stores a program frame's data; false when it would reach the bootloader's protected area.
 bool StoreProgramBytes(DeviceRecord& device, uint32_t address, const uint8_t* data, int32_t length);
 
-// The scrambling constant that turns the bytes received at image bytes 0.. into the chip's jump;
-// none when they were not received or no single constant fits.
+// The jump over the reset vector: whether its bytes came, and where it leads (none when they hold
+// no GOTO of the chip's family).
+struct ReceivedJump {
+  bool received = false;
+  std::optional<int32_t> target;  // address units
+  bool correct = false;           // leads to the bootloader's entry
+};
+ReceivedJump JumpOf(const DeviceRecord& device, std::optional<uint8_t> constant);
+
+// The scrambling constant under which the bytes received at image bytes 0.. hold a GOTO; none
+// when they were not received or no constant fits. The GOTO's opcode byte leaves one choice.
 std::optional<uint8_t> WorkOutScrambleConstant(const DeviceRecord& device);
 
 // The flash unscrambled with the constant (as received without one), -1 where nothing came.

@@ -1,6 +1,7 @@
 // Summary and memory files of a simulated run.
 #include "device/run_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,10 +57,15 @@ size_t WrittenBytes(const std::vector<int16_t>& image) {
   return count;
 }
 
+std::string Number(std::optional<int32_t> value) {
+  return value ? std::to_string(*value) : "null";
+}
+
 std::string DeviceJson(const DeviceRecord& device) {
   const DeviceProfile& profile = device.profile;
   const DeviceCounts& counts = device.counts;
   std::optional<uint8_t> constant = FlashScrambleConstant(device);
+  ReceivedJump jump = JumpReceived(device);
   return JsonObject()
       .Field("chip", profile.chipCode)
       .Field("version", profile.version)
@@ -68,6 +74,7 @@ std::string DeviceJson(const DeviceRecord& device) {
       .Flag("old", profile.oldBootloader)
       .Field("identifications", counts.identifications)
       .Field("programMode", counts.programModeRequests)
+      .Field("framesBeforeProgramMode", counts.framesBeforeProgramMode)
       .Field("frames", counts.frames)
       .Field("programFrames", counts.programFrames)
       .Field("fixFrames", counts.fixFrames)
@@ -92,7 +99,9 @@ std::string DeviceJson(const DeviceRecord& device) {
                                          .Flag("sumOk", frame.sumOk)
                                          .Text();
                                    }))
-      .Field("key", constant ? std::to_string(*constant) : "null")
+      .Field("jump", Number(jump.target))
+      .Flag("jumpCorrect", jump.correct)
+      .Field("key", Number(constant))
       .Field("flashBytes", static_cast<int>(WrittenBytes(device.flash)))
       .Field("eepromBytes", static_cast<int>(WrittenBytes(device.eeprom)))
       .Text();
@@ -111,6 +120,11 @@ bool WriteHexFile(const std::string& path, const std::vector<int16_t>& image, st
 
 std::string SummaryJson(const std::string& endReason) {
   const RunCounts& totals = RunTotals();
+  const std::vector<DeviceRecord>& devices = SimulatedDevices();
+  int wrongJumps = static_cast<int>(std::count_if(devices.begin(), devices.end(), [](auto& device) {
+    ReceivedJump jump = JumpReceived(device);
+    return jump.received && !jump.correct;
+  }));
   return JsonObject()
       .Field("end", JsonText(endReason))
       .Field("frames", totals.frames)
@@ -119,7 +133,9 @@ std::string SummaryJson(const std::string& endReason) {
       .Field("violations", totals.violations)
       .Field("ignoredBytes", totals.ignoredBytes)
       .Field("droppedFrames", totals.droppedFrames)
-      .Field("devices", JsonList(SimulatedDevices(), DeviceJson))
+      .Field("framesBeforeProgramMode", totals.framesBeforeProgramMode)
+      .Field("wrongJumps", wrongJumps)
+      .Field("devices", JsonList(devices, DeviceJson))
       .Text();
 }
 

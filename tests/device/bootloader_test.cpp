@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/run_output.h"
 #include "images/scramble_key.h"
 
 namespace {
@@ -90,12 +91,49 @@ TEST_F(BootloaderTest, AnOldBootloaderHasTheMemoryLayoutTheUpdaterExpectsOfVersi
   StartBootloader(Line({old}));
   Feed({Wake});
   const DeviceRecord& device = SimulatedDevices()[0];
-  EXPECT_EQ(device.programEnd, 0x7EC0);
-  EXPECT_EQ(Bytes(device.jumpBytes, device.jumpBytes + device.jumpLength),
-            (Bytes{0x80, 0xEF, 0x3F, 0xF0}));
+  EXPECT_EQ(device.layout.programEnd, 0x7EC0);
+  EXPECT_EQ(device.layout.entry, 0x7F00);
   EXPECT_EQ(Feed(ProgramFrame(0x7EC0, Filled(64, 0x11), false)), Ack);
   EXPECT_TRUE(device.written);
   EXPECT_EQ(device.counts.violations, 0);
+}
+
+// A bootloader from version 5 that identified itself with V writes only after 0xCC, and a new
+// identification leaves programming mode; older ones are never sent 0xCC and write at once.
+TEST_F(BootloaderTest, WritesOnlyInProgrammingModeFromVersion5) {
+  struct Case {
+    const char* name;
+    uint8_t version;
+    bool old;
+    Bytes before;  // what the updater sends before the frames
+    bool taken;
+  };
+  const Case cases[] = {
+      {"version 5 without 0xCC", 5, false, {Wake}, false},
+      {"version 9 after 0xCC", 9, false, {Wake, 0xCC}, true},
+      {"0xCC before the wake-up", 9, false, {0xCC, Wake}, false},
+      {"woken again after 0xCC", 9, false, {Wake, 0xCC, Wake}, false},
+      {"version 200 without 0xCC", 200, false, {Wake}, false},
+      {"version 4 without 0xCC", 4, false, {Wake}, true},
+      {"without V", 9, true, {Wake}, true},
+  };
+  for (const Case& c : cases) {
+    DeviceProfile profile = Device(72, c.version);
+    profile.oldBootloader = c.old;
+    StartBootloader(Line({profile}));
+    Feed(c.before);
+    EXPECT_EQ(Feed(ProgramFrame(0x40, Filled(64, 0xA5), false)), c.taken ? Ack : Bytes{}) << c.name;
+    EXPECT_EQ(Feed(WithChecksum({0x40, 0x00, 0x12, 0x01, 0x00})), c.taken ? Ack : Bytes{})
+        << c.name;
+    const DeviceRecord& device = SimulatedDevices()[0];
+    EXPECT_EQ(device.flash[0x40], c.taken ? 0xA5 : -1) << c.name;
+    EXPECT_EQ(device.eeprom[0], c.taken ? 0x12 : -1) << c.name;
+    EXPECT_EQ(device.counts.framesBeforeProgramMode, c.taken ? 0 : 2) << c.name;
+    EXPECT_EQ(RunTotals().framesBeforeProgramMode, c.taken ? 0 : 2) << c.name;
+    EXPECT_EQ(device.counts.frames, c.taken ? 2 : 0) << c.name << ": no frame of the run";
+    Feed({0xCC});
+    EXPECT_EQ(Feed(ProgramFrame(0x80, Filled(64, 0x5B), false)), Ack) << c.name;
+  }
 }
 
 TEST_F(BootloaderTest, TheReleaseRecordFollowsTheIdentification) {
@@ -154,7 +192,7 @@ TEST_F(BootloaderTest, RefusesAndRecordsWritesIntoTheBootloaderButTakesTheFixBlo
   };
   for (const Case& c : cases) {
     StartBootloader(Line({Device(c.chip, 9)}));
-    Feed({Wake});
+    Feed({Wake, 0xCC});
     Bytes frame = ProgramFrame(c.address, Filled(c.length, 0x11), c.chip == 254);
     EXPECT_EQ(Feed(frame), c.taken ? Ack : Refusal) << c.chip << " at " << c.address;
     Feed(frame);
@@ -162,7 +200,7 @@ TEST_F(BootloaderTest, RefusesAndRecordsWritesIntoTheBootloaderButTakesTheFixBlo
     EXPECT_EQ(device.counts.violations, c.taken ? 0 : 1) << "counted once for its resends";
     EXPECT_EQ(device.violationAddresses,
               c.taken ? std::vector<uint32_t>{} : std::vector<uint32_t>{c.address});
-    EXPECT_EQ(device.written, c.address == static_cast<uint32_t>(device.programEnd));
+    EXPECT_EQ(device.written, c.address == static_cast<uint32_t>(device.layout.programEnd));
   }
 }
 
@@ -181,7 +219,7 @@ TEST_F(BootloaderTest, StoresTheFlashUnscrambledWithTheGivenOrWorkedOutConstant)
     DeviceOptions options = Line({Device(72, 9)});
     options.scrambleConstant = given;
     StartBootloader(options);
-    Feed({Wake});
+    Feed({Wake, 0xCC});
     ASSERT_EQ(Feed(ProgramFrame(0x40, scrambled(plainSecond, 0x40), false)), Ack);
     ASSERT_EQ(Feed(ProgramFrame(0x00, scrambled(plainFirst, 0x00), false)), Ack);
     const DeviceRecord& device = SimulatedDevices()[0];
@@ -195,24 +233,81 @@ TEST_F(BootloaderTest, StoresTheFlashUnscrambledWithTheGivenOrWorkedOutConstant)
   }
 }
 
+// The first frame carries the updater's jump over the reset vector, scrambled with the key of
+// address 0. The device decodes the GOTO and compares its target with its own bootloader's entry.
+TEST_F(BootloaderTest, ChecksThatTheJumpLeadsToItsOwnBootloaderEntry) {
+  constexpr uint8_t K = 0x5A;
+  struct Case {
+    int chip;
+    uint8_t version;
+    bool old;
+    Bytes jump;  // plain; empty: the first frame never comes
+    std::optional<int32_t> target;
+    bool correct;
+  };
+  const Bytes goto254 = {0x00, 0xA8, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Case cases[] = {
+      {72, 9, false, {0x40, 0xEF, 0x7F, 0xF0}, 0xFE80, true},
+      {72, 9, false, {0x80, 0xEF, 0x7F, 0xF0}, 0xFF00, false},
+      {72, 4, false, {0x80, 0xEF, 0x7F, 0xF0}, 0xFF00, true},
+      {72, 9, true, {0x80, 0xEF, 0x7F, 0xF0}, 0xFF00, true},
+      {66, 9, false, {0x40, 0xEF, 0x3F, 0xF0}, 0x7E80, true},
+      {70, 9, false, {0x80, 0xEF, 0x0F, 0xF0}, 0x1F00, true},
+      {70, 9, false, {0x40, 0xEF, 0x0F, 0xF0}, 0x1E80, false},
+      {199, 9, false, {0x00, 0xEF, 0x1E, 0xF0}, 0x3C00, true},
+      {199, 9, false, {0x00, 0xEF, 0x1E, 0xE0}, std::nullopt, false},
+      {254, 9, false, goto254, 0xA800, true},
+      {253, 9, false, {0x00, 0x54, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00}, 0x15400, true},
+      {253, 9, false, goto254, 0xA800, false},
+      {254, 9, false, {0x00, 0xA8, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00}, std::nullopt, false},
+      {254, 9, false, {}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    DeviceProfile profile = Device(c.chip, c.version);
+    profile.oldBootloader = c.old;
+    StartBootloader(Line({profile}));
+    Feed({Wake, 0xCC});
+    bool sixteenBit = c.chip >= 252;
+    if (!c.jump.empty()) {
+      Bytes data = c.jump;
+      data.resize(sixteenBit ? 256 : 64, 0x00);
+      for (uint8_t& byte : data) byte ^= ScrambleKeyWith(K, 0);
+      ASSERT_EQ(Feed(ProgramFrame(0x00, data, sixteenBit)), Ack);
+    }
+    std::string what = std::to_string(c.chip) + " version " + std::to_string(c.version) +
+                       (c.old ? " old" : "") + " " + ::testing::PrintToString(c.jump);
+    const DeviceRecord& device = SimulatedDevices()[0];
+    ReceivedJump jump = JumpReceived(device);
+    EXPECT_EQ(jump.received, !c.jump.empty()) << what;
+    EXPECT_EQ(jump.target, c.target) << what;
+    EXPECT_EQ(jump.correct, c.correct) << what;
+    EXPECT_EQ(FlashScrambleConstant(device), c.target ? std::optional<uint8_t>(K) : std::nullopt)
+        << what;
+    bool wrong = jump.received && !c.correct;
+    EXPECT_NE(SummaryJson("done").find("\"wrongJumps\":" + std::to_string(wrong ? 1 : 0)),
+              std::string::npos)
+        << what;
+  }
+}
+
 TEST_F(BootloaderTest, APlainImageOrAnUnknownJumpLeavesTheFlashAsReceived) {
   DeviceOptions options = Line({Device(72, 9)});
   options.plainImage = true;
   StartBootloader(options);
-  Feed({Wake});
+  Feed({Wake, 0xCC});
   Feed(ProgramFrame(0x00, {0x40, 0xEF, 0x7F, 0xF0}, false));
   EXPECT_EQ(FlashScrambleConstant(SimulatedDevices()[0]), std::nullopt);
 
   StartBootloader(Line({Device(72, 9)}));
-  Feed({Wake});
-  Feed(ProgramFrame(0x00, {0x40, 0xEF, 0x00, 0xF0}, false));
+  Feed({Wake, 0xCC});
+  Feed(ProgramFrame(0x00, {0x40, 0x12, 0x7F, 0x30}, false));
   EXPECT_EQ(FlashScrambleConstant(SimulatedDevices()[0]), std::nullopt)
-      << "no single constant fits";
+      << "no constant makes a GOTO of it";
 }
 
 TEST_F(BootloaderTest, EepromFramesBeyondOneByteAddressesFillTheNextPage) {
   StartBootloader(Line({Device(72, 9)}));
-  Feed({Wake});
+  Feed({Wake, 0xCC});
   for (int index = 0; index < 300; ++index) {
     Bytes frame = WithChecksum(
         {0x40, static_cast<uint8_t>(index), static_cast<uint8_t>(index * 7), 0x01, 0x00});
@@ -224,7 +319,7 @@ TEST_F(BootloaderTest, EepromFramesBeyondOneByteAddressesFillTheNextPage) {
   EXPECT_EQ(device.counts.eepromFrames, 300);
 
   StartBootloader(Line({Device(199, 9)}));
-  Feed({Wake});
+  Feed({Wake, 0xCC});
   EXPECT_EQ(Feed(WithChecksum({0x40, 0x00, 0x12, 0x01, 0x00})), Refusal)
       << "a chip without data EEPROM";
 }
@@ -259,6 +354,7 @@ TEST_F(BootloaderTest, TheNextDeviceAnswersOnceTheOneBeforeWasWrittenAndAnswered
   EXPECT_TRUE(frames[1].sumOk);
 
   EXPECT_EQ(Feed({Wake}), secondIdent);
+  Feed({0xCC});
   EXPECT_FALSE(AllDevicesDone());
   EXPECT_EQ(Feed(ProgramFrame(0xFE40, Filled(64, 0xFF), false)), Ack);
   EXPECT_TRUE(AllDevicesDone());
@@ -269,7 +365,7 @@ TEST_F(BootloaderTest, WithStayTheLastDeviceStartsAfresh) {
   DeviceOptions options = Line({Device(72, 9)});
   options.stay = true;
   StartBootloader(options);
-  Feed({Wake});
+  Feed({Wake, 0xCC});
   Feed(ProgramFrame(0xFE40, Filled(64, 0xFF), false));
   EXPECT_FALSE(AllDevicesDone());
   EXPECT_EQ(Feed({Wake}).size(), 6u);
@@ -289,6 +385,7 @@ TEST_F(BootloaderTest, InjectsTheFaultsItIsAskedFor) {
     EXPECT_TRUE(ident[i] != 'K' && ident[i] != 'N' && ident[i] != 'V' && ident[i] != 'R');
   }
   EXPECT_EQ(ident[20], 'V');
+  Feed({0xCC});
 
   EXPECT_EQ(Feed(ProgramFrame(0x00, Filled(64, 1), false)), Ack);
   Bytes second = ProgramFrame(0x40, Filled(64, 2), false);
@@ -318,7 +415,7 @@ TEST_F(BootloaderTest, AnNOnlyDeviceRefusesEvenTheWakeUp) {
 
 TEST_F(BootloaderTest, AFrameCutOffByAQuietLineIsForgotten) {
   StartBootloader(Line({Device(72, 9)}));
-  Feed({Wake});
+  Feed({Wake, 0xCC});
   Bytes frame = ProgramFrame(0x00, Filled(64, 9), false);
   Feed(Bytes(frame.begin(), frame.begin() + 10));
   EXPECT_TRUE(FramePending());

@@ -131,9 +131,10 @@ TEST_F(KestrelDeviceTest, ChecksFramesAndLeavesWhatItReceived) {
   EXPECT_NE(flashHex.find(":10FE7000FFFFFFFFFFFFFFFFD8D9DADBDCDDDEDF"), std::string::npos);
   EXPECT_EQ(FileText(eeprom), ":0100000012ED\n:00000001FF\n");
   std::string json = FileText(summary);
-  for (const char* field :
-       {"\"end\":\"done\"", "\"frames\":4", "\"badChecksums\":1", "\"resends\":0",
-        "\"fixFrames\":1", "\"written\":true", "\"key\":90", "\"violations\":0"}) {
+  for (const char* field : {"\"end\":\"done\"", "\"frames\":4", "\"badChecksums\":1",
+                            "\"resends\":0", "\"fixFrames\":1", "\"written\":true", "\"key\":90",
+                            "\"violations\":0", "\"framesBeforeProgramMode\":0", "\"wrongJumps\":0",
+                            "\"jump\":65152", "\"jumpCorrect\":true"}) {
     EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
   }
 }
@@ -143,6 +144,8 @@ TEST_F(KestrelDeviceTest, VanishesOnceTheAnswerToItsLastFrameWasRead) {
   UpdaterEnd port(device.PtyPath());
   port.Send({0xC2});
   port.Receive(6);
+  port.Send({0xCC});
+  port.Receive(1);
   Bytes frame = {0x00, 0x00, 0x00, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 8};
   port.Send(WithChecksum(frame));
   EXPECT_EQ(port.Receive(1), Bytes{'K'});
