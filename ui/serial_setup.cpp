@@ -76,6 +76,8 @@ void TForm3::FormShow() {
 void TForm3::Button1Click() {
   const int16_t chosen = PortIndexAtPosition(static_cast<int16_t>(ComboBox1.itemIndex));
   if (chosen != ConfiguredPort) {
+    // The port used so far is given back, so that other programs can use it.
+    ClosePort(ConfiguredPort);
     ConfiguredPort = chosen;
     OpenConfiguredPort();
   }
