@@ -151,6 +151,22 @@ int SummaryField(const std::string& summary, const std::string& name) {
   return std::stoi(match[1]);
 }
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// What the device reports of a run that wrote each of its devices properly: every frame came in
+// programming mode (0xCC first from version 5 on), none reached into the bootloader, and the jump
+// over the reset vector leads to the entry of the device's own bootloader.
+void ExpectWrittenProperly(const std::string& summary, int devices = 1) {
+  EXPECT_EQ(SummaryField(summary, "framesBeforeProgramMode"), 0) << summary;
+  EXPECT_EQ(SummaryField(summary, "violations"), 0) << summary;
+  EXPECT_EQ(SummaryField(summary, "wrongJumps"), 0) << summary;
+  EXPECT_EQ(Occurrences(summary, "\"jumpCorrect\":true"), devices) << summary;
+}
+
 TEST_F(EndToEnd, UpdaterWritesChip254WithReleaseRecordAndSkipRange) {
   Args args = Device254;
   args.insert(args.end(), {"--release", "Motor release 2.1", "--skip-start", "0x1000",
@@ -160,8 +176,7 @@ TEST_F(EndToEnd, UpdaterWritesChip254WithReleaseRecordAndSkipRange) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
   EXPECT_TRUE(Shows(run.output, "Motor release 2.1")) << run.output;
-  std::string summary = StopDevice();
-  EXPECT_EQ(SummaryField(summary, "violations"), 0) << summary;
+  ExpectWrittenProperly(StopDevice());
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254, {0x1000, 0x100})), "");
 }
 
@@ -171,7 +186,7 @@ TEST_F(EndToEnd, UpdaterGoesOnWhenTheReleaseRecordNeverEnds) {
   CliRun run = RunCli(UPDATER_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
-  StopDevice();
+  ExpectWrittenProperly(StopDevice());
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254)), "");
 }
 
@@ -180,9 +195,23 @@ TEST_F(EndToEnd, UpdaterWritesChip72WithItsEeprom) {
   CliRun run = RunCli(UPDATER_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
-  StopDevice();
+  std::string summary = StopDevice();
+  ExpectWrittenProperly(summary);
+  EXPECT_EQ(SummaryField(summary, "programMode"), 1) << summary;
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72)), "");
   EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72)), "");
+}
+
+// A bootloader below version 5 is not asked into programming mode and keeps the older layout.
+TEST_F(EndToEnd, UpdaterWritesAVersion4BootloaderWithoutProgrammingMode) {
+  StartDevice({"--chip", "72", "--version", "4", "--print", "5", "--prep", "0x84"});
+  CliRun run = RunCli(UPDATER_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
+  std::string summary = StopDevice();
+  ExpectWrittenProperly(summary);
+  EXPECT_EQ(SummaryField(summary, "programMode"), 0) << summary;
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72Old)), "");
 }
 
 TEST_F(EndToEnd, LoaderWritesAnOldBootloaderWithoutV) {
@@ -191,6 +220,7 @@ TEST_F(EndToEnd, LoaderWritesAnOldBootloaderWithoutV) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, "Successfully updated")) << run.output;
   std::string summary = StopDevice();
+  ExpectWrittenProperly(summary);
   EXPECT_EQ(SummaryField(summary, "programMode"), 0) << summary;
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72Old)), "");
   EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72Old)), "");
@@ -203,7 +233,7 @@ TEST_F(EndToEnd, UpgradeWritesBothImagesIntoTwoDevicesInOneRun) {
   EXPECT_EQ(run.status, 0) << run.output;
   // Two pending images: the bar counts up to its maximum, one step per written device.
   EXPECT_EQ(ImageBar(run.output), (std::vector<std::string>{"0/3", "2/3", "3/3"})) << run.output;
-  StopDevice();
+  ExpectWrittenProperly(StopDevice(), 2);
   EXPECT_EQ(MemoryDifference(Flash("flash-1.hex"), ExpectedFlash(DATA_DIR, Chip254)), "");
   EXPECT_EQ(MemoryDifference(Flash("flash-2.hex"), ExpectedFlash(DATA_DIR, Chip72)), "");
   EXPECT_EQ(MemoryDifference(Eeprom("eeprom-2.hex"), ExpectedEeprom(DATA_DIR, Chip72)), "");
@@ -218,6 +248,7 @@ TEST_F(EndToEnd, UpgradeSendsAccessAndFollowUpFramesToADeviceThatAnswersAgain) {
   // The device that answers again leaves the bar one short of its maximum until the next one.
   EXPECT_EQ(ImageBar(run.output), (std::vector<std::string>{"0/3", "2/3", "3/3"})) << run.output;
   std::string summary = StopDevice();
+  ExpectWrittenProperly(summary, 2);
   EXPECT_NE(summary.find("\"sumFrames\":[{\"command\":0,\"payload\":\"" UPGRADE_ACCESS
                          "\",\"sumOk\":true},{\"command\":4,\"payload\":\"\",\"sumOk\":true}]"),
             std::string::npos)
@@ -234,6 +265,7 @@ TEST_F(EndToEnd, RefusedFramesAreResentAndTheRunSucceeds) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, "Resend 1")) << run.output;
   std::string summary = StopDevice();
+  ExpectWrittenProperly(summary);
   EXPECT_EQ(SummaryField(summary, "resends"), 3) << summary;
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254)), "");
 }
