@@ -300,9 +300,10 @@ code, K), optionally followed by a release record. It answers the programming-mo
 K and every program, fix and EEPROM frame with K, or with N when its checksum is wrong or it
 would write into its bootloader. A bootloader of version 5 or later that identified itself with V
 writes only in programming mode: until 0xCC has come after its last identification it leaves
-frames unanswered and unwritten, and counts them. Its memory is its own chip table's: flash, the
-bootloader at the top of it (the block below takes the tail block) and the bootloader's entry,
-where the jump the updater writes over the reset vector (a PIC18 or PIC24 GOTO) must lead.
+frames unanswered and unwritten, and counts them. It simulates the chip codes 66 to 72 and 199
+(PIC18) and 252 to 254 (PIC24, dsPIC33), each with its flash, its bootloader at the top (the block
+below takes the tail block) and the bootloader's entry, where the jump the updater writes over the
+reset vector (a PIC18 or PIC24 GOTO) must lead; the summary reports where it leads.
 
 Device (alone, or the defaults of every --device):
   --chip CODE           chip code, e.g. 254 or 0xFE (required)

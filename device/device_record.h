@@ -20,7 +20,7 @@ struct SumFrameRecord {
 struct DeviceCounts {
   int identifications = 0;
   int programModeRequests = 0;
-  int framesBeforeProgramMode = 0;  // refused unanswered: the bootloader was not asked into it
+  int framesBeforeProgramMode = 0;  // left unanswered and unwritten: no 0xCC since the wake-up
   int frames = 0;                   // checked frames, resends not counted
   int programFrames = 0;
   int fixFrames = 0;

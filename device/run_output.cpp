@@ -121,10 +121,11 @@ bool WriteHexFile(const std::string& path, const std::vector<int16_t>& image, st
 std::string SummaryJson(const std::string& endReason) {
   const RunCounts& totals = RunTotals();
   const std::vector<DeviceRecord>& devices = SimulatedDevices();
-  int wrongJumps = static_cast<int>(std::count_if(devices.begin(), devices.end(), [](auto& device) {
-    ReceivedJump jump = JumpReceived(device);
-    return jump.received && !jump.correct;
-  }));
+  int wrongJumps = static_cast<int>(
+      std::count_if(devices.begin(), devices.end(), [](const DeviceRecord& device) {
+        ReceivedJump jump = JumpReceived(device);
+        return jump.received && !jump.correct;
+      }));
   return JsonObject()
       .Field("end", JsonText(endReason))
       .Field("frames", totals.frames)
