@@ -22,7 +22,7 @@ bool OthersCanTakeExclusively(const std::string& path) {
   return locked;
 }
 
-class PortDialog : public ::testing::Test {
+class PortDialogSwitch : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
@@ -43,7 +43,7 @@ class PortDialog : public ::testing::Test {
   PtyPorts ports;
 };
 
-TEST_F(PortDialog, ChoosingAnotherPortGivesTheOneBeforeBackToOtherPrograms) {
+TEST_F(PortDialogSwitch, ChoosingAnotherPortGivesTheOneBeforeBackToOtherPrograms) {
   TestPty& first = ports.Add(0);
   TestPty& second = ports.Add(1);
   OpenedPort = -1;
