@@ -190,19 +190,21 @@ void TForm6::clearLabel() {
 
 void TForm6::Button1Click() {
   clearLabel();
-  switch (SearchDevice(ProgressBar1, StatusBar1)) {
-    case 0:
-      PrgMode(ProgressBar1, StatusBar1);
-      break;
-    case -1:
-      ShowProgress("Port not valid. Select a new port.", clRed);
-      break;
-    case -2:
-      ShowProgress("The device is not find.", clBlack);
-      break;
-    default:
-      break;
-  }
+  RunWithPortHeld(ChangePort1, [this] {
+    switch (SearchDevice(ProgressBar1, StatusBar1)) {
+      case 0:
+        PrgMode(ProgressBar1, StatusBar1);
+        break;
+      case -1:
+        ShowProgress("Port not valid. Select a new port.", clRed);
+        break;
+      case -2:
+        ShowProgress("The device is not find.", clBlack);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 // The progress bar stays red until the next search sets its state again.
@@ -223,5 +225,5 @@ void TForm6::ChangePort1Click() {
 
 void TForm6::FormClose() {
   CloseOpenedPort();
-  WriteSetting("com", std::to_string(ConfiguredPort), 2);
+  StoreConfiguredPort(2);
 }

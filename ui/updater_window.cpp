@@ -149,7 +149,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Button1Click() {
-  if (SearchDevice(ProgressBar1, StatusBar1) == 0) PrgMode(ProgressBar1, StatusBar1);
+  RunWithPortHeld(S1, [this] {
+    if (SearchDevice(ProgressBar1, StatusBar1) == 0) PrgMode(ProgressBar1, StatusBar1);
+  });
 }
 
 // Update shows again only once the engine has reported the abort.
@@ -178,5 +180,5 @@ void TForm1::FormShow() {}
 
 void TForm1::FormClose() {
   CloseOpenedPort();
-  WriteSetting("com", std::to_string(ConfiguredPort), 0);
+  StoreConfiguredPort(0);
 }

@@ -117,15 +117,18 @@ void TForm5::Button1Click() {
   ProgressBar2.SetMin(0);
   ProgressBar2.SetMax(MarkPendingImages() + 1);
   ProgressBar2.SetPosition(0);
-  int8_t remaining = 0;
-  do {
-    if (SearchDevice(ProgressBar1, StatusBar1) == 0) {
-      remaining = static_cast<int8_t>(PrgMode(ProgressBar1, StatusBar1));
-      ProgressBar2.SetPosition(ProgressBar2.max - remaining);
-    } else {
-      remaining = 0;
-    }
-  } while (remaining != 0);
+  // The port stays put over the whole line of devices, not just over each write.
+  RunWithPortHeld(SerialPort1, [this] {
+    int8_t remaining = 0;
+    do {
+      if (SearchDevice(ProgressBar1, StatusBar1) == 0) {
+        remaining = static_cast<int8_t>(PrgMode(ProgressBar1, StatusBar1));
+        ProgressBar2.SetPosition(ProgressBar2.max - remaining);
+      } else {
+        remaining = 0;
+      }
+    } while (remaining != 0);
+  });
 }
 
 void TForm5::Button2Click() {
@@ -139,5 +142,5 @@ void TForm5::SerialPort1Click() {
 
 void TForm5::FormClose() {
   CloseOpenedPort();
-  WriteSetting("com", std::to_string(ConfiguredPort), 1);
+  StoreConfiguredPort(1);
 }

@@ -1,15 +1,48 @@
 // Port steps of the main windows.
 #include "ui/window_ports.h"
 
-#include <cstdint>
+#include <exception>
+#include <string>
 
+#include "forms/application.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
+#include "settings/settings_store.h"
+#include "ui/serial_setup.h"
+#include "ui/windows.h"
 
 void ArrangeFirstOpening() {
   OpenedPort = static_cast<int16_t>(ConfiguredPort - 1);
 }
 
+void RunWithPortHeld(TMenuItem& portMenu, const std::function<void()>& update) {
+  // The dialog may have been open before the update began.
+  TButton* dialogOk = Form3 ? &Form3->Button1 : nullptr;
+  const bool menuWasEnabled = portMenu.enabled;
+  const bool okWasEnabled = dialogOk && dialogOk->enabled;
+  auto release = [&] {
+    portMenu.SetEnabled(menuWasEnabled);
+    if (dialogOk) dialogOk->SetEnabled(okWasEnabled);
+  };
+  portMenu.SetEnabled(false);
+  if (dialogOk) dialogOk->SetEnabled(false);
+  try {
+    update();
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+}
+
 void CloseOpenedPort() {
   if (ConfiguredPort == OpenedPort) ClosePort(ConfiguredPort);
+}
+
+void StoreConfiguredPort(uint8_t keyIndex) {
+  try {
+    WriteSetting("com", std::to_string(ConfiguredPort), keyIndex);
+  } catch (const std::exception& error) {
+    Application.ShowException(error.what());
+  }
 }

@@ -1,6 +1,7 @@
 // The port each variant's main window keeps in the settings store: read when the window is
-// created, written when it closes, under the variant's own key, and a stored value that is not
-// text read as no port.
+// created, written when it closes, under the variant's own key (in the user's own store when the
+// machine's is closed), a stored value that is not text read as no port, and a port that cannot
+// be stored.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,6 +28,7 @@ class StoredPort : public ::testing::Test {
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     fs::create_directories(folder + "/ports");
     setenv("KESTREL_SETTINGS_ROOT", (folder + "/settings").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("KESTREL_PORTS", (folder + "/ports").c_str(), 1);
     Reset();
   }
@@ -96,6 +98,39 @@ TEST_F(StoredPort, AValueThatIsNotTextIsReadAsNoPort) {
     Run(v.variant, 3);
     EXPECT_EQ(startPort, 0) << "start-up goes on with port 0";
     EXPECT_EQ(ReadSetting("com", v.keyIndex), "3") << "and closing stores the port as text";
+  }
+}
+
+// A user who may not write the machine-wide store keeps the port in the user's own store; here
+// the machine's root lies below a regular file, which stops root as well.
+TEST_F(StoredPort, APortTheMachineStoreCannotTakeIsKeptForTheUser) {
+  std::ofstream(folder + "/file") << "not a folder";
+  setenv("KESTREL_SETTINGS_ROOT", (folder + "/file/settings").c_str(), 1);
+  for (const Variant& v : Variants) {
+    SCOPED_TRACE(v.keyIndex);
+    Run(v.variant, static_cast<int16_t>(4 + v.keyIndex));
+    Run(v.variant, 0);
+    EXPECT_EQ(startPort, 4 + v.keyIndex) << "the next start reads the user's port";
+  }
+}
+
+// A port that cannot be stored once the key is open (its value's place is taken by a folder) is
+// shown once, and the window closes all the same instead of refusing on every attempt.
+TEST_F(StoredPort, APortThatCannotBeStoredIsShownOnceAndTheWindowCloses) {
+  for (const char* key :
+       {"Software/Palvex/Kestrel", "Software/Dravik/Upgrade", "Software/Velloro/Loader"}) {
+    fs::create_directories(folder + "/settings/" + key + "/com/taken");
+  }
+  for (const Variant& v : Variants) {
+    SCOPED_TRACE(v.keyIndex);
+    ResetHeadless();
+    CreateWindows(v.variant);
+    TForm& main = *Application.mainForm;
+    main.Show();
+    EXPECT_NO_THROW(main.Close());
+    EXPECT_FALSE(main.visible);
+    EXPECT_EQ(RecordedExceptions(), std::vector<std::string>{"Failed to set data for 'com'"});
+    DestroyWindows();
   }
 }
 

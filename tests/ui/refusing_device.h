@@ -4,21 +4,14 @@
 
 #include <string>
 
-class RefusingDevice {
- public:
-  RefusingDevice(const std::string& portFolder, bool silent = false);
-  ~RefusingDevice();
-  RefusingDevice(const RefusingDevice&) = delete;
-  RefusingDevice& operator=(const RefusingDevice&) = delete;
+#include "tests/ui/pty_device.h"
 
-  std::string path;  // the device path of the pseudo-terminal
-  // Bytes received so far (read during message processing).
-  int received = 0;
+class RefusingDevice : public PtyDevice {
+ public:
+  explicit RefusingDevice(const std::string& portFolder, bool silent = false);
 
  private:
-  void Answer();
+  std::vector<uint8_t> Answer(const std::vector<uint8_t>& bytes) override;
 
-  int master = -1;
-  int hook = 0;
   bool silent;
 };

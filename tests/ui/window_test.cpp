@@ -43,6 +43,7 @@ void WindowTest::SetUp() {
   portFolder = folder;
   setenv("KESTREL_PORTS", folder.c_str(), 1);
   setenv("KESTREL_SETTINGS_ROOT", (folder + "/settings").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   ResetProgramState();
 }
 

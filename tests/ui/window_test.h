@@ -1,5 +1,5 @@
 // A clean program state for each window test: no windows, start-of-program module values, the
-// default test identity and an empty private port folder.
+// default test identity, an empty private port folder and private settings stores.
 #pragma once
 
 #include <gtest/gtest.h>
