@@ -90,8 +90,9 @@ void MapFirmware(const HexFile& hex, const ChipInfo& chip, Region& program, Regi
   if (program.Bytes().empty()) throw InputError(hex.path, hex.endLine, "holds no program data");
 }
 
-std::vector<uint8_t> ReadTail(const std::string& path, const ChipInfo& chip) {
-  const HexFile hex = ReadIntelHex(path);
+std::vector<uint8_t> ReadTail(const std::string& path, const std::string& namedAt,
+                              const ChipInfo& chip) {
+  const HexFile hex = ReadIntelHex(path, namedAt);
   Region tail;
   for (const HexData& run : hex.data) {
     for (size_t i = 0; i < run.bytes.size(); ++i) {
@@ -130,11 +131,11 @@ BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant) {
   const ChipInfo& chip = *FindChip(entry.chipCode);  // the manifest reader checked the code
   Region program(MemoryOf(chip.family).zeroFourthByte);
   Region eeprom;
-  MapFirmware(ReadIntelHex(entry.programHex), chip, program, eeprom);
+  MapFirmware(ReadIntelHex(entry.programHex, entry.namedAt), chip, program, eeprom);
   image.program = program.Bytes();
   image.eepromCount = static_cast<int32_t>(eeprom.Bytes().size());
   if (image.eepromCount > 0) image.eeprom = eeprom.Bytes();
-  image.tail = ReadTail(entry.tailHex, chip);
+  image.tail = ReadTail(entry.tailHex, entry.namedAt, chip);
 
   if (entry.plain) {
     // The programming run takes a plain image's codes from its record, not from its bytes.

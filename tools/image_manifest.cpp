@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "images/chip_layout.h"
 #include "images/region_table.h"
+#include "tools/file_access.h"
 #include "tools/input_error.h"
 
 namespace {
@@ -80,8 +80,7 @@ void ReadPlaceholder(LineParser& parser, ManifestEntry& entry) {
 }  // namespace
 
 std::vector<ManifestEntry> ReadManifest(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw InputError(path, "cannot be read");
+  std::istringstream in(ReadInputFile(path));
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::vector<ManifestEntry> entries;
   std::string text;
@@ -91,7 +90,7 @@ std::vector<ManifestEntry> ReadManifest(const std::string& path) {
     text = text.substr(0, text.find('#'));
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     LineParser slot(path, line, text);
-    ManifestEntry entry{line, 0, 0, false, false, 0, {}, {}, false};
+    ManifestEntry entry{path + ":" + std::to_string(line), 0, 0, false, false, 0, {}, {}, false};
     entry.row = static_cast<uint8_t>(slot.Number("row", 0, RegionRows - 1));
     entry.column = static_cast<uint8_t>(slot.Number("column", 0, RegionColumns - 1));
     const auto same = [&](const ManifestEntry& e) {

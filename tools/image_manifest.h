@@ -11,7 +11,7 @@
 //   <row> <column> image <chip code> <program and EEPROM HEX> <tail HEX> [plain]
 // File names are relative to the manifest's folder.
 struct ManifestEntry {
-  int line;
+  std::string namedAt;  // "manifest:line", for messages about the files the line names
   uint8_t row;
   uint8_t column;
   bool placeholder;

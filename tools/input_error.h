@@ -1,5 +1,6 @@
-// The one error kind of kestrel-image: bad input, reported as "file:line: what is wrong" and ending
-// the run without output; and the form of the hex numbers such messages quote.
+// The one error kind of kestrel-image: bad input or an output that cannot be written, reported as
+// "file:line: what is wrong" and ending the run without output; and the form of the hex numbers
+// such messages quote.
 #pragma once
 
 #include <cstdint>

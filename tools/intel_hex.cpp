@@ -3,8 +3,9 @@
 #include "tools/intel_hex.h"
 
 #include <cctype>
-#include <fstream>
+#include <sstream>
 
+#include "tools/file_access.h"
 #include "tools/input_error.h"
 
 namespace {
@@ -67,9 +68,8 @@ class RecordReader {
 
 }  // namespace
 
-HexFile ReadIntelHex(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path, "cannot be read");
+HexFile ReadIntelHex(const std::string& path, const std::string& namedAt) {
+  std::istringstream in(ReadInputFile(path, namedAt));
   HexFile file{path, {}, 0};
   uint32_t base = 0;
   std::string text;

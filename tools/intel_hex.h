@@ -18,5 +18,6 @@ struct HexFile {
   int endLine;  // line of the end-of-file record
 };
 
-// Throws InputError naming the file and line of the first bad record.
-HexFile ReadIntelHex(const std::string& path);
+// Throws InputError naming the file and line of the first bad record, or, for a file that cannot be
+// read, namedAt ("manifest:line") before the file's path.
+HexFile ReadIntelHex(const std::string& path, const std::string& namedAt = "");

@@ -2,11 +2,12 @@
 // of one build; writes the whole output or, on any bad input, nothing.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/file_access.h"
 #include "tools/image_builder.h"
 #include "tools/image_manifest.h"
 #include "tools/image_source.h"
@@ -25,11 +26,12 @@ scrambles the program bytes with the build's constant K and writes the C++ image
 one build (images/image_data.h) to FILE.
 
   --key K        the build's scrambling constant, 0 to 255 (decimal, or hex with 0x)
-  --output FILE  the C++ source to write; it is replaced only when every input is good
+  --output FILE  the C++ source to write; it is replaced only when every input is good, and
+                 never when it is one of the inputs
   --help         show this text
 
 MANIFEST lines, one slot of the region table each ('#' starts a comment; file names are
-relative to the manifest's folder):
+relative to the manifest's folder; every input is a regular file of at most 64 MiB):
   <row> <column> placeholder [no-eeprom]
   <row> <column> image <chip code> <program and EEPROM HEX> <tail HEX> [plain]
 
@@ -39,7 +41,8 @@ The tail HEX holds the tail block from address 0. Program bytes are stored scram
 the image is marked plain; EEPROM and tail bytes are stored plain. A placeholder carries
 one-byte regions, with an EEPROM count of 1, or 0 when marked no-eeprom.
 
-Exit status: 0 done, 1 bad input (one message "file:line: ..."), 2 bad usage.
+Exit status: 0 done, 1 bad input or an output that cannot be written (one message
+"file:line: ..." with the system's reason where it has one), 2 bad usage.
 )";
 
 struct Options {
@@ -88,36 +91,21 @@ uint8_t ParseKey(const std::string& text) {
   return static_cast<uint8_t>(value);
 }
 
-// Written beside the output and renamed over it, so a failed run never leaves a partial file.
-void WriteOutput(const std::string& output, const std::vector<BuiltImage>& images,
-                 const std::string& manifest) {
-  const std::string temporary = output + ".tmp";
-  std::ofstream out(temporary, std::ios::trunc);
-  WriteImageSource(out, images, std::filesystem::path(manifest).filename().string());
-  out.close();
-  std::error_code error;
-  if (out.fail()) {
-    std::filesystem::remove(temporary, error);
-    throw InputError(output, "cannot be written");
-  }
-  std::filesystem::rename(temporary, output, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw InputError(output, "cannot be written");
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const uint8_t key = ParseKey(options.key);
   try {
+    std::vector<std::string> inputs = {options.manifest};
     std::vector<BuiltImage> images;
     for (const ManifestEntry& entry : ReadManifest(options.manifest)) {
       images.push_back(BuildImage(entry, key));
+      if (!entry.placeholder) inputs.insert(inputs.end(), {entry.programHex, entry.tailHex});
     }
-    WriteOutput(options.output, images, options.manifest);
+    std::ostringstream source;
+    WriteImageSource(source, images, std::filesystem::path(options.manifest).filename().string());
+    ReplaceOutput(options.output, source.str(), inputs);
   } catch (const InputError& error) {
     std::cerr << error.what() << "\n";
     return ExitBadInput;

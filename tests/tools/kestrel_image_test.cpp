@@ -1,13 +1,19 @@
 // kestrel-image as the build runs it: firmware files in, scrambled image data out, and one
-// "file:line: ..." message with no output for every kind of bad input.
+// "file:line: ..." message with no output for every kind of bad input, odd file or unwritable
+// output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +52,9 @@ class KestrelImage : public testing::Test {
  protected:
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / (std::string("kestrel_image_") + test->name());
+    std::string name = std::string("kestrel_image_") + test->test_suite_name() + "_" + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -56,8 +64,11 @@ class KestrelImage : public testing::Test {
     std::ofstream(dir_ / name) << text;
   }
 
-  ToolRun Tool(const std::string& arguments) {
-    const std::string command = std::string(KESTREL_IMAGE_TOOL) + " " + arguments + " 2>&1";
+  // Run in the test's folder, so messages name files as the arguments and the manifest do; the time
+  // limit turns a tool that blocks on an input into a failed test.
+  ToolRun Tool(const std::string& arguments, const std::string& shellSetup = "") {
+    const std::string command = "cd '" + dir_.string() + "' && " + shellSetup + " timeout 20 " +
+                                KESTREL_IMAGE_TOOL + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -66,19 +77,29 @@ class KestrelImage : public testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
   }
 
-  ToolRun Generate(uint8_t key) {
-    return Tool("--key " + std::to_string(key) + " --output " + Output().string() + " " +
-                (dir_ / "images.manifest").string());
+  ToolRun Generate(uint8_t key, const std::string& output = "out.cpp",
+                   const std::string& shellSetup = "") {
+    return Tool("--key " + std::to_string(key) + " --output " + output + " images.manifest",
+                shellSetup);
   }
 
-  fs::path Output() const { return dir_ / "out.cpp"; }
-
-  std::string Source() const {
-    std::ifstream in(Output());
+  std::string Text(const std::string& name) const {
+    std::ifstream in(dir_ / name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
+
+  // Every name in the test's folder, to show that a failed run leaves nothing behind.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      names.insert(entry.path().lexically_relative(dir_).string());
+    }
+    return names;
+  }
+
+  std::string Source() const { return Text("out.cpp"); }
 
   // The bytes of a generated array such as "programRow0Column9".
   std::vector<uint8_t> Array(const std::string& name) const {
@@ -187,12 +208,12 @@ TEST_P(KestrelImageBadInput, NamesFileAndLineAndWritesNothing) {
   Write("images.manifest", input.manifest);
   Write("prog.hex", input.program);
   Write("tail.hex", input.tail);
+  const std::set<std::string> before = Files();
 
   const ToolRun run = Generate(0x5A);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find(input.message), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(Output()));
-  EXPECT_FALSE(fs::exists(Output().string() + ".tmp"));
+  EXPECT_EQ(Files(), before);
 }
 
 constexpr const char* Pic18 = "0 9 image 72 prog.hex tail.hex\n";
@@ -244,8 +265,184 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"RowOutsideTable", "255 0 placeholder\n", GoodProgram, GoodTail,
                  "images.manifest:1: row must be a number from 0 to 254, not '255'"},
         BadInput{"UnreadableFile", "0 9 image 72 missing.hex tail.hex\n", GoodProgram, GoodTail,
-                 "missing.hex: cannot be read"}),
+                 "images.manifest:1: missing.hex: cannot be read: No such file or directory"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// A file that is not a regular one is refused before it is read, so a FIFO cannot block the tool
+// and a device cannot feed it without end; no image is anywhere near 64 MiB.
+struct OddInput {
+  const char* name;
+  std::function<void(const fs::path& dir)> make;
+  const char* message;  // the whole output
+};
+
+class KestrelImageOddInput : public KestrelImage, public testing::WithParamInterface<OddInput> {};
+
+TEST_P(KestrelImageOddInput, IsRefusedWithItsKind) {
+  Write("images.manifest", Pic18);
+  Write("tail.hex", GoodTail);
+  GetParam().make(dir_);
+  const std::set<std::string> before = Files();
+
+  const ToolRun run = Generate(0x5A);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, std::string(GetParam().message) + "\n");
+  EXPECT_EQ(Files(), before);
+}
+
+constexpr uintmax_t LargestInput = 64 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KestrelImageOddInput,
+    testing::Values(
+        OddInput{"Folder", [](const fs::path& dir) { fs::create_directory(dir / "prog.hex"); },
+                 "images.manifest:1: prog.hex: cannot be read: not a regular file (a folder)"},
+        OddInput{"Fifo", [](const fs::path& dir) { mkfifo((dir / "prog.hex").c_str(), 0600); },
+                 "images.manifest:1: prog.hex: cannot be read: not a regular file (a FIFO)"},
+        OddInput{"LinkToDevice",
+                 [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "prog.hex"); },
+                 "images.manifest:1: prog.hex: cannot be read: not a regular file (a character "
+                 "device)"},
+        OddInput{"FifoAsManifest",
+                 [](const fs::path& dir) {
+                   fs::remove(dir / "images.manifest");
+                   mkfifo((dir / "images.manifest").c_str(), 0600);
+                 },
+                 "images.manifest: cannot be read: not a regular file (a FIFO)"},
+        OddInput{"LargerThanAnyImage",
+                 [](const fs::path& dir) {
+                   std::ofstream(dir / "prog.hex").close();
+                   fs::resize_file(dir / "prog.hex", LargestInput + 1);  // sparse
+                 },
+                 "images.manifest:1: prog.hex: cannot be read: larger than 64 MiB, more than any "
+                 "image can be"},
+        OddInput{"LargestAllowedIsRead",
+                 [](const fs::path& dir) {
+                   std::ofstream(dir / "prog.hex").close();
+                   fs::resize_file(dir / "prog.hex", LargestInput);
+                 },
+                 "prog.hex:1: a record must start with ':'"}),
+    [](const testing::TestParamInfo<OddInput>& info) { return std::string(info.param.name); });
+
+// The output is never one of the inputs, however it is spelt: the run would destroy what it reads.
+struct InputAsOutput {
+  const char* name;
+  std::function<void(const fs::path& dir)> make;
+  const char* output;
+  const char* message;
+};
+
+class KestrelImageInputAsOutput : public KestrelImage,
+                                  public testing::WithParamInterface<InputAsOutput> {};
+
+TEST_P(KestrelImageInputAsOutput, IsRefusedAndTheInputStays) {
+  Write("images.manifest", Pic18);
+  Write("prog.hex", GoodProgram);
+  Write("tail.hex", GoodTail);
+  fs::create_directory(dir_ / "sub");
+  GetParam().make(dir_);
+  const std::set<std::string> before = Files();
+
+  const ToolRun run = Generate(0x5A, GetParam().output);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, std::string(GetParam().message) + "\n");
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Text("images.manifest"), Pic18);
+  EXPECT_EQ(Text("prog.hex"), GoodProgram);
+  EXPECT_EQ(Text("tail.hex"), GoodTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, KestrelImageInputAsOutput,
+    testing::Values(
+        InputAsOutput{"Manifest", [](const fs::path&) {}, "images.manifest",
+                      "images.manifest: cannot be written: it is the input images.manifest"},
+        InputAsOutput{"AnotherPathToAnInput", [](const fs::path&) {}, "./sub/../prog.hex",
+                      "./sub/../prog.hex: cannot be written: it is the input prog.hex"},
+        InputAsOutput{"LinkToAnInput",
+                      [](const fs::path& dir) { fs::create_symlink("../tail.hex", dir / "sub/t"); },
+                      "sub/t", "sub/t: cannot be written: it is the input tail.hex"},
+        InputAsOutput{"HardLinkToTheManifest",
+                      [](const fs::path& dir) {
+                        fs::create_hard_link(dir / "images.manifest", dir / "sub/m");
+                      },
+                      "sub/m", "sub/m: cannot be written: it is the input images.manifest"}),
+    [](const testing::TestParamInfo<InputAsOutput>& info) { return std::string(info.param.name); });
+
+// An output that cannot be made says why and leaves neither an output nor a temporary file.
+struct UnwritableOutput {
+  const char* name;
+  std::function<void(const fs::path& dir)> make;
+  const char* output;
+  const char* shellSetup;
+  const char* message;
+  bool rootWritesAnyway;
+};
+
+class KestrelImageUnwritableOutput : public KestrelImage,
+                                     public testing::WithParamInterface<UnwritableOutput> {};
+
+TEST_P(KestrelImageUnwritableOutput, GivesTheReason) {
+  const UnwritableOutput& output = GetParam();
+  if (output.rootWritesAnyway && geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  Write("images.manifest", "0 8 placeholder\n");
+  output.make(dir_);
+  const std::set<std::string> before = Files();
+
+  const ToolRun run = Generate(0, output.output, output.shellSetup);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, std::string(output.message) + "\n");
+  EXPECT_EQ(Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, KestrelImageUnwritableOutput,
+    testing::Values(
+        UnwritableOutput{
+            "ReadOnlyFolder",
+            [](const fs::path& dir) {
+              fs::create_directory(dir / "locked");
+              fs::permissions(dir / "locked", fs::perms::owner_write, fs::perm_options::remove);
+            },
+            "locked/out.cpp", "", "locked/out.cpp: cannot be written: Permission denied", true},
+        UnwritableOutput{"NoSuchFolder", [](const fs::path&) {}, "missing/out.cpp", "",
+                         "missing/out.cpp: cannot be written: No such file or directory", false},
+        UnwritableOutput{"FolderInPlaceOfTheOutput",
+                         [](const fs::path& dir) { fs::create_directory(dir / "out.cpp"); },
+                         "out.cpp", "", "out.cpp: cannot be written: not a regular file (a folder)",
+                         false},
+        UnwritableOutput{
+            "LinkToADevice",
+            [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "out.cpp"); },
+            "out.cpp", "", "out.cpp: cannot be written: not a regular file (a character device)",
+            false},
+        UnwritableOutput{"FileSizeLimit", [](const fs::path&) {}, "out.cpp",
+                         "trap '' XFSZ; ulimit -f 0;", "out.cpp: cannot be written: File too large",
+                         false}),
+    [](const testing::TestParamInfo<UnwritableOutput>& info) {
+      return std::string(info.param.name);
+    });
+
+// The temporary output is created afresh, never opened through whatever lies at a predictable name
+// beside the output; an output that is a link is replaced, not written through.
+TEST_F(KestrelImage, LinksAtOrBesideTheOutputAreNotWrittenThrough) {
+  Write("images.manifest", "0 8 placeholder\n");
+  Write("victim.txt", "keep");
+  fs::create_symlink("victim.txt", dir_ / "out.cpp.tmp");
+  fs::create_symlink("victim.txt", dir_ / "out.cpp");
+  const std::set<std::string> before = Files();
+
+  const ToolRun run = Generate(0);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Text("victim.txt"), "keep");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out.cpp.tmp"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "out.cpp"));
+  EXPECT_TRUE(Contains("const int ImageDataSetCount = 1;"));
+  EXPECT_EQ(Files(), before);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(dir_ / "out.cpp").permissions()), 0644 & ~mask);
+}
 
 TEST_F(KestrelImage, HelpDescribesTheCommand) {
   const ToolRun run = Tool("--help");
