@@ -22,6 +22,7 @@ FormsBackend& CurrentFormsBackend() {
 
 void TApplication::SetTitle(const std::string& text) {
   title = text;
+  CurrentFormsBackend().TitleChanged();
 }
 
 void TApplication::ProcessMessages() {

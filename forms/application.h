@@ -2,6 +2,7 @@
 // exception display and the message loop, all carried out by the backend that renders the forms.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "forms/controls.h"
@@ -9,6 +10,10 @@
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_TOPMOST = 0x40000;
 constexpr int IDOK = 1;
+
+struct TextExtent {
+  int width = 0, height = 0;
+};
 
 // What a renderer provides. The headless backend is the default until another one is installed.
 class FormsBackend {
@@ -21,6 +26,13 @@ class FormsBackend {
   // Runs until the main form closes.
   virtual void RunMessageLoop(TForm& mainForm) = 0;
   virtual void MainFormClosed() = 0;
+  // The size of one line of text in a font; none where there are no font metrics (headless), so
+  // auto-sized labels keep their designed size there.
+  virtual std::optional<TextExtent> MeasureText(const std::string&, const TFont&) {
+    return std::nullopt;
+  }
+  // Application.title changed: the desktop shows it for the program's windows (the task bar).
+  virtual void TitleChanged() {}
 };
 
 class TApplication {

@@ -17,6 +17,7 @@ TForm* TControl::Form() {
 
 void TControl::Changed(Property what) {
   CurrentFormsBackend().Changed(*this, what);
+  AfterChange(what);
 }
 
 void TControl::SetBounds(int newLeft, int newTop, int newWidth, int newHeight) {
@@ -101,6 +102,25 @@ void TButton::Click() {
 
 void TLabel::DblClick() {
   if (onDblClick) onDblClick();
+}
+
+void TLabel::SetAutoSize(bool value) {
+  autoSize = value;
+  Changed(Property::AutoSize);
+}
+
+void TLabel::AfterChange(Property what) {
+  if (what == Property::Caption || what == Property::Font || what == Property::AutoSize)
+    AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+  if (!autoSize) return;
+  // An empty caption is measured as one blank, so the label keeps the height of a line.
+  const auto extent = CurrentFormsBackend().MeasureText(caption.empty() ? " " : caption, font);
+  if (!extent || (extent->width == width && extent->height == height)) return;
+  const int newLeft = alignment == taRightJustify ? left + width - extent->width : left;
+  SetBounds(newLeft, top, extent->width, extent->height);
 }
 
 void TMenuItem::Click() {

@@ -43,6 +43,7 @@ enum class Property {
   Items,
   ItemIndex,
   BorderStyle,
+  AutoSize,
   Repaint
 };
 
@@ -95,6 +96,8 @@ class TControl {
 
  protected:
   void Changed(Property what);
+  // Lets a component follow a change of its own with another, once the backend has been told.
+  virtual void AfterChange(Property) {}
 };
 
 class TButton : public TControl {
@@ -104,12 +107,22 @@ class TButton : public TControl {
   void Click();
 };
 
+// With AutoSize on, as it is unless a design turns it off, the label takes the size of its caption
+// in its font whenever either changes; a right-aligned label keeps its right edge. Without a
+// backend that measures text the label keeps its size.
 class TLabel : public TControl {
  public:
   TLabel(TControl* parent, std::string name) : TControl(ControlKind::Label, parent, name) {}
-  bool autoSize = false;
+  bool autoSize = true;
   TNotifyEvent onDblClick;
+  void SetAutoSize(bool value);
   void DblClick();
+
+ protected:
+  void AfterChange(Property what) override;
+
+ private:
+  void AdjustBounds();
 };
 
 class TImage : public TControl {

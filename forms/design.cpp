@@ -14,7 +14,7 @@ TFont DesignedFont(const TFont& parentFont, const FontDesign& design) {
 void ApplyKindProperties(TControl& control, const ControlDesign& design) {
   switch (control.kind) {
     case ControlKind::Label:
-      static_cast<TLabel&>(control).autoSize = false;
+      static_cast<TLabel&>(control).SetAutoSize(design.autoSize);
       break;
     case ControlKind::Image: {
       auto& image = static_cast<TImage&>(control);
@@ -69,6 +69,8 @@ void ApplyDesign(TForm& form, const FormDesign& formDesign,
   for (const ControlDesign& design : controls) {
     TControl* control = FindControl(form, design.name);
     if (!control) continue;
+    // A label sizes itself once, when the whole design is in place (its alignment included).
+    if (control->kind == ControlKind::Label) static_cast<TLabel*>(control)->autoSize = false;
     const TFont& parentFont = control->parent ? control->parent->font : form.font;
     control->SetFont(DesignedFont(parentFont, design.font));
     if (design.alignBottom) {

@@ -24,6 +24,8 @@ struct ControlDesign {
   TAlignment alignment = taLeftJustify;
   bool transparent = false;
   bool alignBottom = false;  // docked to the bottom edge over the whole client width
+  // Labels
+  bool autoSize = true;
   // Images
   const char* picture = "";
   bool center = false, stretch = false, proportional = false;

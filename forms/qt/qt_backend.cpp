@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QMessageBox>
+#include <cmath>
 #include <exception>
 
 #include "forms/qt/qt_look.h"
@@ -183,4 +185,15 @@ void QtFormsBackend::RunMessageLoop(TForm& mainForm) {
 
 void QtFormsBackend::MainFormClosed() {
   if (loop) loop->quit();
+}
+
+// A label draws its text from its left edge, in a line of the font's height, with no margins.
+std::optional<TextExtent> QtFormsBackend::MeasureText(const std::string& text, const TFont& font) {
+  const QFontMetricsF metrics(ToQFont(font));
+  return TextExtent{static_cast<int>(std::ceil(metrics.horizontalAdvance(ToQString(text)))),
+                    static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void QtFormsBackend::TitleChanged() {
+  for (auto& [form, window] : windows) ShowApplicationTitle(*window);
 }

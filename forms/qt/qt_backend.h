@@ -28,6 +28,8 @@ class QtFormsBackend : public FormsBackend {
   void ShowException(const std::string& message) override;
   void RunMessageLoop(TForm& mainForm) override;
   void MainFormClosed() override;
+  std::optional<TextExtent> MeasureText(const std::string& text, const TFont& font) override;
+  void TitleChanged() override;
 
   // The widget that draws a control (a form's window for a form); null until its form was shown.
   QWidget* WidgetOf(const TControl& control) const;

@@ -24,11 +24,13 @@ QFont ToQFont(const TFont& font) {
 }
 
 void SubstituteDesignFonts() {
-  // The designs name the desktop fonts of their time; these stand-ins have similar widths.
-  QFont::insertSubstitutions("MS Sans Serif", {"Nimbus Sans", "Liberation Sans", "DejaVu Sans"});
-  QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "Nimbus Sans", "DejaVu Sans"});
-  QFont::insertSubstitutions("Times", {"Nimbus Roman", "Liberation Serif", "DejaVu Serif"});
-  QFont::insertSubstitutions("Courier", {"Nimbus Mono PS", "Liberation Mono", "DejaVu Sans Mono"});
+  // The designs name the desktop fonts of their time. Liberation's fonts (installed with the
+  // program) have the widths of Arial, Times New Roman and Courier New, so captions take the room
+  // the designs gave them; Tahoma's narrower letters come closest in DejaVu Sans Condensed.
+  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
+  QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "Liberation Sans", "DejaVu Sans"});
+  QFont::insertSubstitutions("Times", {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"});
+  QFont::insertSubstitutions("Courier", {"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"});
 }
 
 Qt::Alignment ToQtAlignment(TAlignment alignment) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "forms/application.h"
 #include "forms/qt/qt_look.h"
 #include "forms/qt/qt_widgets.h"
 
@@ -41,7 +42,6 @@ void RenderLabel(const TControl& control, QLabel& label) {
   SetPaletteColor(label, QPalette::WindowText, control.font.color);
   SetPaletteColor(label, QPalette::Window, control.color);
   label.setAutoFillBackground(!control.transparent);
-  if (static_cast<const TLabel&>(control).autoSize) label.adjustSize();
 }
 
 void RenderImage(const TImage& image, QLabel& label) {
@@ -196,6 +196,12 @@ FormWindow* CreateFormWindow(TForm& form, const HandlerRunner& run) {
   auto* window = new FormWindow;
   window->setObjectName(ToQString(form.name));
   window->onCloseRequest = [&form, run] { run([&form] { form.Close(); }); };
+  // Left and Top say where the window is on screen, also after the user has moved it; nothing
+  // needs redrawing for that.
+  window->onMoved = [&form, window] {
+    form.left = window->x();
+    form.top = window->y();
+  };
   return window;
 }
 
@@ -266,11 +272,19 @@ void RenderForm(const TForm& form, FormWindow& window) {
     if (shown) window.show();
   }
   window.setWindowTitle(ToQString(form.caption));
+  ShowApplicationTitle(window);
   window.client->setFixedSize(form.clientWidth, form.clientHeight);
   window.setFont(ToQFont(form.font));
   SetPaletteColor(window, QPalette::Window, form.color);
   window.setAutoFillBackground(true);
   window.setWindowOpacity(form.alphaBlend ? form.alphaBlendValue / 255.0 : 1.0);
+}
+
+// A desktop task bar labels a window by its icon name (_NET_WM_ICON_NAME on X11), which falls back
+// to the window title only when unset: so the program's windows carry the application title there
+// and keep their own captions.
+void ShowApplicationTitle(FormWindow& window) {
+  window.setWindowIconText(ToQString(Application.title));
 }
 
 void MoveFormWindow(const TForm& form, FormWindow& window) {

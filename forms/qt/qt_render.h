@@ -25,6 +25,8 @@ QAction* CreateMenuAction(TMenuItem& item, FormWindow& window, const HandlerRunn
 void RenderControl(const TControl& control, QWidget& widget);
 void RenderForm(const TForm& form, FormWindow& window);
 void MoveFormWindow(const TForm& form, FormWindow& window);
+// The application title, where the desktop's task bar reads it.
+void ShowApplicationTitle(FormWindow& window);
 void RenderMenuItem(const TMenuItem& item, QAction& action);
 // The panel texts only, or one panel's when the status bar names the panel that changed.
 void RenderPanelTexts(const TStatusBar& statusBar, QWidget& widget);

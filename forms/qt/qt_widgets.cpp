@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -29,6 +30,11 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   onCloseRequest();
 }
 
+void FormWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (onMoved) onMoved();
+}
+
 void DoubleClickLabel::mouseDoubleClickEvent(QMouseEvent* event) {
   QLabel::mouseDoubleClickEvent(event);
   if (onDoubleClick) onDoubleClick();
@@ -50,7 +56,9 @@ void StatusBarWidget::SetPanels(const std::vector<int>& widths, const std::vecto
   int left = 0;
   for (size_t i = 0; i < panels.size(); ++i) {
     // Each panel keeps a two-pixel gap to the next, like the desktop's status bar.
-    panels[i]->setGeometry(left, 2, std::max(widths[i] - 2, 0), std::max(height() - 2, 0));
+    const bool last = i + 1 == panels.size();
+    const int panelWidth = last ? width() - left : widths[i] - 2;
+    panels[i]->setGeometry(left, 2, std::max(panelWidth, 0), std::max(height() - 2, 0));
     if (i < texts.size()) panels[i]->setText(texts[i]);
     left += widths[i];
   }

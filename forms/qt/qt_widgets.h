@@ -1,5 +1,5 @@
-// Qt widgets for what Qt's own widgets lack here: a window whose close button asks its form, labels
-// and images that report double clicks, and a status bar of fixed-width panels.
+// Qt widgets for what Qt's own widgets lack here: a window whose close button asks its form and
+// that reports its moves, labels and images that report double clicks, and a status bar of panels.
 #pragma once
 
 #include <QFrame>
@@ -20,9 +20,12 @@ class FormWindow : public QWidget {
   QMenuBar* MenuBar();  // created on first use, above the client area
   // The window's close button runs this instead of closing, so the form decides.
   std::function<void()> onCloseRequest;
+  // The user or the window manager moved the window; it is now at pos(), frame included.
+  std::function<void()> onMoved;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 };
 
 class DoubleClickLabel : public QLabel {
@@ -37,7 +40,8 @@ class DoubleClickLabel : public QLabel {
 class StatusBarWidget : public QFrame {
  public:
   using QFrame::QFrame;
-  // Lays the panels out from the left edge with the given widths and sets their texts.
+  // Lays the panels out from the left edge with the given widths and sets their texts; the last
+  // panel runs on to the bar's right edge, whatever its width.
   void SetPanels(const std::vector<int>& widths, const std::vector<QString>& texts);
   void SetPanelText(int index, const QString& text);
   QLabel* Panel(int index) const;

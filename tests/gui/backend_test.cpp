@@ -11,6 +11,7 @@
 #include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "tests/gui/gui_test.h"
+#include "ui/loader_window.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/version_dialog.h"
@@ -64,6 +65,29 @@ TEST_F(Backend, ButtonsMenusAndDoubleClicksReachTheirHandlers) {
   backend->ActionOf(Form1->S1)->trigger();
   EXPECT_FALSE(Widget(Form1->Label2).isVisible()) << "S1Click hides the result label";
   EXPECT_TRUE(Form3->visible);
+}
+
+TEST_F(Backend, AFormFollowsItsWindowWhenTheUserMovesIt) {
+  StartVariant(WindowVariant::Loader);
+  Widget(*Form6).move(300, 220);
+  QApplication::processEvents();
+  EXPECT_EQ(Form6->left, 300);
+  EXPECT_EQ(Form6->top, 220);
+
+  backend->ActionOf(Form6->ChangePort1)->trigger();
+  ASSERT_TRUE(Widget(*Form3).isVisible());
+  EXPECT_EQ(Widget(*Form3).pos(), QPoint(300, 220))
+      << "the port dialog opens over the Loader window where it is now";
+}
+
+TEST_F(Backend, TheApplicationTitleIsWhatTheTaskBarShows) {
+  StartVariant(WindowVariant::Updater);
+  Form3->Show();
+  Application.SetTitle("KST CB 02.07.01.06");
+  for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form3)}) {
+    EXPECT_EQ(Widget(*form).windowIconText(), "KST CB 02.07.01.06") << form->name;
+    EXPECT_EQ(Widget(*form).windowTitle().toStdString(), form->caption) << form->name;
+  }
 }
 
 TEST_F(Backend, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {

@@ -1,5 +1,6 @@
 // The three main windows as drawn: every component at its designed place and size, shown or hidden
 // as designed, with its designed text, fonts and alignment, and the windows' own properties.
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
@@ -8,10 +9,12 @@
 
 #include "app/identity.h"
 #include "forms/design.h"
+#include "forms/qt/qt_look.h"
 #include "forms/qt/qt_widgets.h"
 #include "tests/gui/gui_test.h"
 #include "ui/loader_window.h"
 #include "ui/serial_setup.h"
+#include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
 #include "ui/version_dialog.h"
@@ -113,6 +116,8 @@ TEST_P(EachWindow, EveryComponentIsDrawnWhereAndAsDesigned) {
   EXPECT_EQ(window.client->size(), design.client);
   EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the border is fixed";
   EXPECT_EQ(window.windowTitle().toStdString(), form.caption);
+  EXPECT_EQ(window.windowIconText().toStdString(), DisplayIdentity())
+      << "the task bar shows the application title";
   ASSERT_NE(window.menuBar, nullptr);
   ASSERT_EQ(window.menuBar->actions().size(), 1);
   EXPECT_EQ(window.menuBar->actions()[0]->text().toStdString(), design.menuText);
@@ -136,6 +141,8 @@ TEST_P(EachWindow, EveryComponentIsDrawnWhereAndAsDesigned) {
     EXPECT_EQ(bar.Panel(i)->x(), left) << "panel " << i;
     left += design.panelWidths[i];
   }
+  EXPECT_EQ(bar.Panel(bar.PanelCount() - 1)->geometry().right(), bar.width() - 1)
+      << "the last panel runs to the bar's right edge";
 }
 
 std::string VariantName(const ::testing::TestParamInfo<WindowDesign>& info) {
@@ -164,6 +171,45 @@ TEST_F(WindowDesigns, LabelsUseTheirDesignedFontsAndAlignment) {
   EXPECT_EQ(Widget(Form1->Button1).font().family(), "MS Sans Serif");
   EXPECT_EQ(Widget(Form1->Button1).font().pixelSize(), 11);
   EXPECT_FALSE(As<QLabel>(Form1->Image1).pixmap().isNull()) << "the logo is built in";
+}
+
+TEST_F(WindowDesigns, TheInfoPanelShowsALongTextWhole) {
+  StartVariant(WindowVariant::Updater);
+  const QString text = "Loaded 17250 bytes (0000 to 4362)";
+  Form1->StatusBar1.SetPanelText(InfoPanel, text.toStdString());
+  QLabel* panel = As<StatusBarWidget>(Form1->StatusBar1).Panel(InfoPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->text(), text);
+  EXPECT_GE(panel->contentsRect().width(), QFontMetrics(panel->font()).horizontalAdvance(text));
+}
+
+// The designs name desktop fonts of their time; each must come out as a font of the same widths.
+TEST_F(WindowDesigns, DesignFontsResolveToFontsOfTheSameMetrics) {
+  const struct {
+    const char* design;
+    const char* family;
+  } fonts[] = {{"MS Sans Serif", "Liberation Sans"},
+               {"Times", "Liberation Serif"},
+               {"Courier", "Liberation Mono"},
+               {"Tahoma", "DejaVu Sans Condensed"}};
+  for (const auto& font : fonts) {
+    EXPECT_EQ(QFontInfo(ToQFont(TFont{.name = font.design})).family().toStdString(), font.family)
+        << font.design;
+  }
+}
+
+// The Updater's and the Loader's labels keep their designed sizes (every window's placements
+// above); the Setup dialog's label sizes itself.
+TEST_F(WindowDesigns, ADefaultLabelSizesItselfToItsCaption) {
+  StartVariant(WindowVariant::Updater);
+  Form3->Show();
+  auto& port = As<QLabel>(Form3->Label1);
+  const QFontMetrics metrics(port.font());
+  EXPECT_EQ(port.text(), "Port :");
+  EXPECT_EQ(port.pos(), QPoint(9, 19));
+  EXPECT_GE(port.width(), metrics.horizontalAdvance("Port :")) << "\"Port :\" is shown whole";
+  EXPECT_LT(port.geometry().right(), Widget(Form3->ComboBox1).x()) << "and clear of the list";
+  EXPECT_GE(port.height(), metrics.height()) << "and a whole line high";
 }
 
 TEST_F(WindowDesigns, PositiveFontHeightsGiveTheWholeCell) {
