@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts each example build's desktop program on a real X server (Xvfb), finds its window by
-# title, saves a screenshot of it and closes it as a window manager would; then checks that a
-# second copy only says "Already in progress" and leaves the first one running.
+# title, checks that a task bar reads the application title (the build's identity) from it, saves
+# a screenshot of it and closes it as a window manager would; then checks that a second copy only
+# says "Already in progress" and leaves the first one running.
 # Arguments: the folder of the kestrel-<build> programs, the window-closing helper, the folder
 # for the screenshots.
 set -euo pipefail
@@ -60,23 +61,32 @@ screenshot() {
   fail "no screenshot of $2 at least $3 pixels wide"
 }
 
+# Task bars label a window by its icon name (_NET_WM_ICON_NAME), the window title only when unset.
+expect_task_bar_text() {
+  local shown
+  shown=$(xprop -id "$1" _NET_WM_ICON_NAME 2>/dev/null || true)
+  [ "$shown" = "_NET_WM_ICON_NAME(UTF8_STRING) = \"$2\"" ] ||
+    fail "task bar text of $3 is <$shown>, not \"$2\""
+}
+
 # Starts a build's program in the background; its process id is left in $!.
 start() { "$programs/kestrel-$1" >"$work/$1.log" 2>&1 & }
 
-# build | title pattern | client width | settings key of the variant
-while IFS='|' read -r build title width key; do
+# build | title pattern | client width | settings key of the variant | application title
+while IFS='|' read -r build title width key identity; do
   start "$build"
   pid=$!
   id=$(window_titled "$title")
+  expect_task_bar_text "$id" "$identity" "kestrel-$build"
   screenshot "$id" "$shots/kestrel-$build.png" "$width"
   "$close_window" "$id"
   expect_exit_zero "$pid" "kestrel-$build"
   [ -f "$KESTREL_SETTINGS_ROOT/$key/com" ] || fail "kestrel-$build did not store its port"
   echo "kestrel-$build: window shown, screenshot $shots/kestrel-$build.png, closed"
 done <<'BUILDS'
-updater|^Updater 2\.7 - |511|Software/Palvex/Kestrel
-upgrade|^Upgrade 1\.1 - |630|Software/Dravik/Upgrade
-loader|^Loader 1\.0 - |635|Software/Velloro/Loader
+updater|^Updater 2\.7 - |511|Software/Palvex/Kestrel|KST CB 02.07.01.05
+upgrade|^Upgrade 1\.1 - |630|Software/Dravik/Upgrade|DRV MX 03.01.00.12
+loader|^Loader 1\.0 - |635|Software/Velloro/Loader|VLR TQ 01.04.02.07
 BUILDS
 
 start loader
