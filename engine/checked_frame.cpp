@@ -2,6 +2,7 @@
 #include "engine/checked_frame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -54,10 +55,10 @@ void WriteSumFrame(uint8_t command, const char* payload) {
 ResultCode SendChecked(uint8_t* frame, int count) {
   frame[count] = FrameChecksum(frame, count);
   for (int attempt = 0;; ++attempt) {
-    ReplyParser.ackReceived = 0;
-    ReplyParser.refusalReceived = 0;
+    ForgetEarlierReplies();
+    auto sentAt = std::chrono::steady_clock::now();
     WritePort(ConfiguredPort, frame, count + 1);
-    switch (WaitReply(ReplyWaitMs)) {
+    switch (WaitFrameReply(ReplyWaitMs, sentAt, count + 1)) {
       case -2:
         return -2;
       case 0:

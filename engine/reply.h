@@ -2,6 +2,7 @@
 // record into DeviceInfo, and the waits that poll the port while keeping the windows responsive.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 struct DeviceInfoRecord {
@@ -38,6 +39,10 @@ using ReplyEvent = int16_t;
 extern DeviceInfoRecord DeviceInfo;
 extern ReplyParserState ReplyParser;
 extern uint8_t AbortRequested;
+// Set once a K came sooner than the serial line could have carried its frame and nothing
+// contradicted it: the link has no wire time (a pseudo-terminal, a device with its own USB port),
+// so early answers are taken at once from then on. Every search clears it.
+extern uint8_t LinkAnswersEarly;
 
 void ParseReplyByte(uint8_t b);
 int16_t PollReplies();
@@ -45,9 +50,18 @@ void DrainInput();
 int16_t ReadAndDiscard();
 void PumpDelay(int milliseconds);
 ReplyEvent WaitReply(int milliseconds);
+// Throws away what arrived before a frame goes out, so that only bytes that follow the frame can
+// answer it: the input waiting on the port, an unreported K or N and a record cut off on the line.
+void ForgetEarlierReplies();
+// WaitReply for the answer to a frame of frameBytes bytes whose write began at sentAt. A K read
+// before the line can have carried the frame to the device is held: a refusal that follows it
+// within the device's answer time wins, otherwise the K is taken. No K is ever dropped.
+ReplyEvent WaitFrameReply(int milliseconds, std::chrono::steady_clock::time_point sentAt,
+                          int frameBytes);
 void ClearDeviceInfo();
 // Bootloaders of versions 8 to 31 follow their identification with a release record.
 bool SendsReleaseRecord(uint8_t version);
 
-// Zeroed device info and parser, identPosition 255, no stop request: the state at program start.
+// Zeroed device info and parser, identPosition 255, no stop request, a link not known to answer
+// early: the state at program start.
 void ResetReplyState();

@@ -127,4 +127,5 @@ void ResetReplyState() {
   DeviceInfo = DeviceInfoRecord{};
   ReplyParser = ReplyParserState{};
   AbortRequested = 0;
+  LinkAnswersEarly = 0;
 }

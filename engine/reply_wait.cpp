@@ -5,9 +5,11 @@
 
 #include "engine/reply.h"
 #include "forms/application.h"
+#include "serial/port_open.h"
 #include "serial/port_table.h"
 
 uint8_t AbortRequested;
+uint8_t LinkAnswersEarly;
 
 namespace {
 
@@ -15,8 +17,22 @@ using Clock = std::chrono::steady_clock;
 constexpr auto Slice = std::chrono::milliseconds(5);
 constexpr int SliceMs = 5;
 constexpr int32_t ReadLimit = 3072;
+// Start bit, 8 data bits, 2 stop bits.
+constexpr int64_t BitsPerByte = 11;
+// A line whose clock ran 10 % fast would no longer be understood at the far end.
+constexpr int64_t FastestLinePercent = 90;
+// After the frame has crossed the line a refusal still needs its own byte, a USB frame each way
+// and the adapter's forwarding delay (up to 16 ms before an adapter passes on a lone byte).
+constexpr auto RefusalTime = std::chrono::milliseconds(30);
 
 uint8_t ReceiveBuffer[4000];
+
+// The times that set apart a frame's answer from a stray byte that crossed the frame.
+struct AnswerWindow {
+  Clock::time_point earliest;   // nothing read before this can have answered the frame
+  Clock::time_point holdUntil;  // an early K stands unless a refusal has come by then
+  bool held = false;
+};
 
 bool ConfiguredPortOpen() {
   return ConfiguredPort >= 0 && ConfiguredPort <= MaxPortIndex && PortTable[ConfiguredPort].isOpen;
@@ -45,21 +61,54 @@ ReplyEvent TakeEvent() {
   return 0;
 }
 
+// The clock is read after the bytes: whatever a read returns before the frame can have reached
+// the device is no answer to it on a serial line, so its K is held back instead of taken.
+int16_t PollAnswer(AnswerWindow* window) {
+  int16_t count = PollReplies();
+  if (window != nullptr && ReplyParser.ackReceived && Clock::now() < window->earliest) {
+    ReplyParser.ackReceived = 0;
+    window->held = true;
+  }
+  return count;
+}
+
 // Sleeps on the port until the slice ends, parsing bytes the moment they arrive; true as soon as
 // they hold an acknowledgement. A refusal waits out the slice: a busy bootloader answers N at once
 // and needs the time of the slice before the next try. A closed, silent or lost port sleeps out
 // the slice instead of spinning.
-bool ListenUntil(Clock::time_point end) {
+bool ListenUntil(Clock::time_point end, AnswerWindow* window) {
   for (;;) {
     auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
     if (remaining <= 0) return false;
     if (!ConfiguredPortOpen() || !WaitPortInput(ConfiguredPort, static_cast<int>(remaining)) ||
-        PollReplies() == 0) {
+        PollAnswer(window) == 0) {
       std::this_thread::sleep_until(end);
       return false;
     }
     if (ReplyParser.ackReceived) return true;
   }
+}
+
+// An early K that no refusal contradicted is the answer after all: this link has no wire time.
+ReplyEvent TakeHeldAck() {
+  LinkAnswersEarly = 1;
+  return 1;
+}
+
+// Each 5 ms slice counts as one poll whether or not bytes came early, so a 2000 ms wait still
+// means 400 silent slices before it gives up.
+ReplyEvent Wait(int milliseconds, AnswerWindow* window) {
+  for (int poll = 0; poll < milliseconds / SliceMs; ++poll) {
+    bool answered = ListenUntil(Clock::now() + Slice, window);
+    Application.ProcessMessages();
+    if (!answered) PollAnswer(window);
+    ReplyEvent event = TakeEvent();
+    if (event != 0) return event;
+    if (window != nullptr && window->held && Clock::now() >= window->holdUntil) {
+      return TakeHeldAck();
+    }
+  }
+  return window != nullptr && window->held ? TakeHeldAck() : 0;
 }
 
 }  // namespace
@@ -86,15 +135,25 @@ void PumpDelay(int milliseconds) {
   }
 }
 
-// Each 5 ms slice counts as one poll whether or not bytes came early, so a 2000 ms wait still
-// means 400 silent slices before it gives up.
 ReplyEvent WaitReply(int milliseconds) {
-  for (int poll = 0; poll < milliseconds / SliceMs; ++poll) {
-    bool answered = ListenUntil(Clock::now() + Slice);
-    Application.ProcessMessages();
-    if (!answered) PollReplies();
-    ReplyEvent event = TakeEvent();
-    if (event != 0) return event;
-  }
-  return 0;
+  return Wait(milliseconds, nullptr);
+}
+
+void ForgetEarlierReplies() {
+  DrainInput();
+  ReplyParser.ackReceived = 0;
+  ReplyParser.refusalReceived = 0;
+  ReplyParser.recordState = 0;
+  ReplyParser.recordIndex = 0;
+  ReplyParser.recordLength = 0;
+}
+
+// The frame cannot reach the device sooner than the line carries it from the start of the write,
+// however early the write returns (a USB adapter takes the bytes long before they are sent). Over
+// a link without wire time the first early K shows it, and later answers end the wait at once.
+ReplyEvent WaitFrameReply(int milliseconds, Clock::time_point sentAt, int frameBytes) {
+  if (LinkAnswersEarly || LinkBaudRate == 0) return Wait(milliseconds, nullptr);
+  std::chrono::nanoseconds wire(frameBytes * BitsPerByte * 1000000000LL / LinkBaudRate);
+  AnswerWindow window{sentAt + wire * FastestLinePercent / 100, sentAt + wire + RefusalTime};
+  return Wait(milliseconds, &window);
 }

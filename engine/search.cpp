@@ -39,6 +39,8 @@ void ResetReplyRecord() {
   std::fill(std::begin(DeviceInfo.skipLengthBytes), std::end(DeviceInfo.skipLengthBytes), 0);
   DeviceInfo.skipStart = 0;
   DeviceInfo.skipLength = 0;
+  // Another device may sit on another kind of link.
+  LinkAnswersEarly = 0;
   ClearDeviceInfo();
 }
 

@@ -15,6 +15,8 @@
 #include "images/region_table.h"
 #include "pty_peer.h"
 #include "recording_backend.h"
+#include "serial/port_open.h"
+#include "serial/port_table.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/windows.h"
@@ -25,6 +27,7 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 const Bytes Ack{0x4B};
 const Bytes Refuse{0x4E};
+const Bytes Stray = Ack;
 
 Bytes WithChecksum(Bytes frame) {
   frame.push_back(FrameChecksum(frame.data(), static_cast<int>(frame.size())));
@@ -57,6 +60,12 @@ class ExchangeTest : public ::testing::Test {
       if (text.rfind("Resend", 0) == 0) resends.push_back(text);
     }
     return resends;
+  }
+
+  // Bytes that are waiting on the port before the next frame goes out.
+  void Arrive(const Bytes& bytes) {
+    peer.Send(bytes);
+    ASSERT_TRUE(WaitPortInput(0, 1000));
   }
 
   RecordingBackend backend;
@@ -173,6 +182,89 @@ TEST_F(ExchangeTest, SumFramesGoOutWithoutWaiting) {
   EXPECT_EQ(frames[1][17] << 8 | frames[1][18], sum);
 }
 
+// What waits on the port when a frame goes out came before it: a late duplicate K does not
+// acknowledge the next frame, and a stray N does not make it go out twice.
+TEST_F(ExchangeTest, RepliesWaitingBeforeASendAnswerNothing) {
+  const Bytes a{0x01, 0x02}, b{0x03, 0x04}, c{0x05, 0x06};
+  peer.Run({{3, Ack}, {3, Refuse}, {3, Ack}, {3, Ack}});
+  EXPECT_EQ(Send(a), 0);
+  Arrive(Ack);
+  EXPECT_EQ(Send(b), 0);
+  Arrive(Refuse);
+  EXPECT_EQ(Send(c), 0);
+  EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{WithChecksum(a), WithChecksum(b), WithChecksum(b),
+                                               WithChecksum(c)}));
+  EXPECT_EQ(Resends(), (std::vector<std::string>{"Resend 0"}));
+}
+
+// A release record cut off on the line leaves the parser inside it, where the frame's K would be
+// taken for the record's length, data or end.
+TEST_F(ExchangeTest, ReleaseRecordCutOffBeforeAFrameIsForgotten) {
+  const Bytes identification{0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B};
+  Bytes whole{0x52, 0x1C, 0x00};
+  whole.resize(3 + 28, 'r');
+  const Bytes cuts[] = {{0x52}, {0x52, 0x1C}, {0x52, 0x1C, 0x00, 'r', 'r'}, whole};
+  peer.Run({{3, Ack}, {3, Ack}, {3, Ack}, {3, Ack}});
+  for (const Bytes& cut : cuts) {
+    for (uint8_t b : identification) ParseReplyByte(b);
+    for (uint8_t b : cut) ParseReplyByte(b);
+    EXPECT_EQ(Send({0x01, 0x02}), 0) << cut.size() << " record bytes";
+  }
+  EXPECT_EQ(peer.Frames().size(), 4u);
+}
+
+// On a 4800 baud line a 69-byte frame needs 158 ms to reach the device, so a K that comes sooner
+// may be a stray crossing the frame; over a line without wire time it is the answer.
+constexpr uint32_t SlowBaud = 4800;
+constexpr int AfterWireMs = 160;
+const Bytes SlowFrame(68, 0x11);
+
+struct AnswerCase {
+  const char* name;
+  std::vector<PeerStep> device;
+  size_t sends;
+  std::vector<std::string> resends;
+};
+
+std::ostream& operator<<(std::ostream& out, const AnswerCase& c) {
+  return out << c.name;
+}
+
+// clang-format off
+const AnswerCase AnswerCases[] = {
+  {"PromptKOverALineWithoutWireTime", {{69, Ack}},                                    1, {}},
+  {"KOnceTheFrameHasCrossedTheLine",  {{69, Ack, AfterWireMs}},                       1, {}},
+  {"StrayKThenTheAnswer",             {{69, Ack, 0, Stray}},                          1, {}},
+  {"StrayKThenTheAnswerInItsTime",    {{69, Ack, AfterWireMs, Stray}},                1, {}},
+  {"StrayKThenARefusal",              {{69, Refuse, 0, Stray}, {69, Ack, AfterWireMs}}, 2, {"Resend 0"}},
+};
+// clang-format on
+
+class ExchangeOverASlowLine : public ExchangeTest,
+                              public ::testing::WithParamInterface<AnswerCase> {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    LinkBaudRate = SlowBaud;
+  }
+  void TearDown() override {
+    ResetPortOpening();
+    ExchangeTest::TearDown();
+  }
+};
+
+TEST_P(ExchangeOverASlowLine, EveryAnswerIsTakenButAStrayKLosesToARefusal) {
+  const AnswerCase& c = GetParam();
+  peer.Run(c.device);
+  EXPECT_EQ(Send(SlowFrame), 0);
+  EXPECT_EQ(peer.Frames().size(), c.sends);
+  EXPECT_TRUE(peer.Quiet(50));
+  EXPECT_EQ(Resends(), c.resends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExchangeOverASlowLine, ::testing::ValuesIn(AnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A plain image of 130 bytes, 4 tail bytes and 2 EEPROM bytes written into chip 66, version 5.
 class WriteImageTest : public ExchangeTest {
  protected:
@@ -226,6 +318,25 @@ TEST_F(WriteImageTest, RefusedEepromFrameIsResentUntilAcknowledged) {
   ASSERT_EQ(frames.size(), 7u);
   EXPECT_EQ(frames[4], frames[5]);
   EXPECT_EQ(Resends(), (std::vector<std::string>{"Resend 0"}));
+}
+
+// The first frame's K is followed by a late duplicate just before the second frame goes out, and
+// the second frame is refused every time: the write must end refused, not written.
+TEST_F(WriteImageTest, LateDuplicateKDoesNotAcknowledgeARefusedFrame) {
+  bool duplicated = false;
+  backend.onPump = [&] {
+    if (duplicated || !ReplyParser.ackReceived) return;
+    duplicated = true;
+    Arrive(Ack);
+  };
+  // The first K comes after the frame's time on a 115200 baud line (6.6 ms), so it ends its wait at
+  // once, with messages processed while its K is still unreported.
+  peer.Run({{69, Ack, 7}, {69, Refuse}, {69, Refuse}, {69, Refuse}, {69, Refuse}, {69, Refuse}});
+  EXPECT_EQ(Write(), -3);
+  EXPECT_TRUE(duplicated);
+  EXPECT_EQ(peer.Frames().size(), 6u);
+  EXPECT_TRUE(peer.Quiet(100));
+  EXPECT_EQ(Form1->Label2.caption, " CHK Error !! ");
 }
 
 }  // namespace

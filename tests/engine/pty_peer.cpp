@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -65,6 +66,8 @@ void PtyPeer::Run(std::vector<PeerStep> steps) {
         std::lock_guard<std::mutex> lock(mutex_);
         frames_.push_back(frame);
       }
+      if (!step.lead.empty()) Send(step.lead);
+      std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
       if (!step.reply.empty()) Send(step.reply);
     }
   });

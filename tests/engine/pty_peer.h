@@ -1,5 +1,6 @@
 // A scripted bootloader on the far side of a pseudo-terminal that the port table opens as COM1:
-// it reads one frame of a known length per step and answers it (or stays silent).
+// it reads one frame of a known length per step and answers it (or stays silent), at once or after
+// the time a slower line would need.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,9 @@
 struct PeerStep {
   int frameBytes;              // bytes to read before answering
   std::vector<uint8_t> reply;  // empty: silence
+  int delayMs = 0;             // pause between reading the frame and the reply
+  // Sent as soon as the frame has been read, before the pause: a stray answer crossing the frame.
+  std::vector<uint8_t> lead = {};
 };
 
 class PtyPeer {

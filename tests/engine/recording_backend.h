@@ -1,7 +1,9 @@
 // A window backend for engine tests: counts message processing, can raise a stop request at a
-// chosen one, and keeps the texts of the Updater window's message panel.
+// chosen one or run a test's action at each, and keeps the texts of the Updater window's message
+// panel.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ class RecordingBackend : public FormsBackend {
   int pumps = 0;
   int stopAt = -1;
   std::vector<std::string> messages;
+  std::function<void()> onPump;
 
   void Changed(TControl& control, Property what) override {
     if (what == Property::PanelText && Form1 != nullptr && &control == &Form1->StatusBar1) {
@@ -25,6 +28,7 @@ class RecordingBackend : public FormsBackend {
   }
   void ProcessMessages() override {
     if (++pumps == stopAt) AbortRequested = 1;
+    if (onPump) onPump();
   }
   int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
   void ShowException(const std::string&) override {}
