@@ -26,7 +26,7 @@ QFont ToQFont(const TFont& font) {
 void SubstituteDesignFonts() {
   // The designs name the desktop fonts of their time. Liberation's fonts (installed with the
   // program) have the widths of Arial, Times New Roman and Courier New, so captions take the room
-  // the designs gave them; Tahoma's narrower letters come closest in DejaVu Sans Condensed.
+  // the designs gave them. Tahoma, a narrow face, is served by DejaVu Sans Condensed.
   QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"});
   QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "Liberation Sans", "DejaVu Sans"});
   QFont::insertSubstitutions("Times", {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"});
