@@ -32,7 +32,9 @@ void PtyDevice::Serve() {
   if (bytes.empty()) return;
   received += static_cast<int>(bytes.size());
   const std::vector<uint8_t> answer = Answer(bytes);
-  if (!answer.empty() && write(master, answer.data(), answer.size()) < 0) return;
+  if (answer.empty()) return;
+  // An answer that cannot be sent shows in the outcome of the update under test.
+  [[maybe_unused]] const ssize_t sent = write(master, answer.data(), answer.size());
 }
 
 namespace {
