@@ -1,6 +1,8 @@
 // The settings store on POSIX: one folder per key path under a root-owned folder (or the folder
 // named by KESTREL_SETTINGS_ROOT), one small file per value holding its text. A user who may not
-// create the machine's key keeps the value in the user's own store, which is read first.
+// create the machine's key keeps the value in the user's own store, which is read first. Below a
+// store's root nothing is followed through a link, and nothing is written through a name that is
+// already taken.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "settings/settings_store.h"
 
@@ -18,6 +22,8 @@ namespace {
 constexpr const char* DefaultMachineRoot = "/var/lib/kestrel/settings";
 // A value larger than this was not written by the program; it reads as empty like any non-text.
 constexpr size_t MaxValueBytes = 64 * 1024;
+// Only a folder full of planted names takes this many; the write then fails rather than loop.
+constexpr int TemporaryNameTries = 100;
 
 // Nobody but the owner may change a stored port; the user's store is the user's alone.
 struct StoreModes {
@@ -42,18 +48,20 @@ std::string UserRoot() {
   return "";
 }
 
-std::string KeyFolder(const std::string& root, uint8_t keyIndex) {
-  std::string folder = root;
+// The folders of a key below the store's root: "Software\Palvex\Kestrel\" is Software, Palvex,
+// Kestrel.
+std::vector<std::string> KeyFolders(uint8_t keyIndex) {
+  std::vector<std::string> folders;
   std::string part;
   for (const char* c = SettingsKeyPath(keyIndex); *c; ++c) {
     if (*c != '\\') {
       part += *c;
     } else if (!part.empty()) {
-      folder += "/" + part;
+      folders.push_back(part);
       part.clear();
     }
   }
-  return folder;
+  return folders;
 }
 
 // A value name becomes a file name, so it must not leave its key's folder.
@@ -70,44 +78,112 @@ bool MakeFolders(const std::string& path, mode_t mode) {
   }
 }
 
+// An open folder or file, closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  const int fd;
+};
+
+// The key's folder, or -1 when it is missing, cannot be made or is refused. The store's root is
+// where the environment puts it, links and all; below it the store makes every folder itself, so
+// a link there was planted by somebody else and is never followed (a reader would take their
+// value, a writer would write, or remove a value, wherever it leads). With a mode, missing folders
+// are made with it.
+int OpenKey(const std::string& root, uint8_t keyIndex, std::optional<mode_t> createMode) {
+  if (createMode && !MakeFolders(root, *createMode)) return -1;
+  int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& part : KeyFolders(keyIndex)) {
+    if (folder < 0) return -1;
+    // An existing folder is as good as a new one; whatever stands there is checked on opening.
+    if (createMode) mkdirat(folder, part.c_str(), *createMode);
+    const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
+  }
+  return folder;
+}
+
 // Nothing when the store holds no such value; the empty text for a value that is not text.
-std::optional<std::string> ReadValue(const std::string& path) {
+std::optional<std::string> ReadValue(int key, const std::string& name) {
   // Non-blocking, so that a FIFO put in place of a value cannot stall start-up.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const Descriptor file(
+      openat(key, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  // The store writes no links: one in a value's place leads to somebody else's text.
+  if (file.fd < 0) return errno == ELOOP ? std::optional<std::string>("") : std::nullopt;
   std::string text;
   struct stat info;
-  bool isText = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool isText = fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
   char buffer[4096];
   while (isText) {
-    ssize_t count = read(fd, buffer, sizeof buffer);
+    ssize_t count = read(file.fd, buffer, sizeof buffer);
     if (count == 0) break;
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 || text.size() + count > MaxValueBytes) isText = false;
     if (isText) text.append(buffer, count);
   }
-  close(fd);
   // A value that is not text is read as empty (port 0) rather than ending start-up.
   if (!isText || text.find('\0') != std::string::npos) return "";
   return text;
 }
 
-// False when the key cannot be created or opened for writing (no write access); a value that
-// cannot be stored once the key is open is an error for the caller.
-bool StoreValue(const std::string& folder, StoreModes modes, const std::string& name,
-                const std::string& value) {
-  if (!MakeFolders(folder, modes.folder)) return false;
-  // Written beside the value and renamed over it, so a reader never sees half a value.
-  std::string path = folder + "/" + name;
-  std::string temporary = path + ".new." + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, modes.file);
-  if (fd < 0) return false;
-  bool written = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
-  written = close(fd) == 0 && written;
-  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
-  // A full disk, say: the value stored before stays.
-  unlink(temporary.c_str());
+std::optional<std::string> ReadFromStore(const std::string& root, uint8_t keyIndex,
+                                         const std::string& name) {
+  const Descriptor key(OpenKey(root, keyIndex, std::nullopt));
+  if (key.fd < 0) return std::nullopt;
+  return ReadValue(key.fd, name);
+}
+
+// A fresh file beside the value, so that the rename stays in the key's folder. O_EXCL with
+// O_NOFOLLOW never opens what already lies at the name: whoever may write the folder could have
+// put a link there to a file of root's, or a file of their own that would become the value. A
+// taken name is retried with a random suffix. -1 with errno set when no file can be created.
+int CreateTemporary(int key, const std::string& name, mode_t mode, std::string& temporary) {
+  std::optional<std::random_device> random;
+  for (int tries = 0; tries < TemporaryNameTries; ++tries) {
+    temporary = name + ".new." + std::to_string(getpid());
+    if (tries > 0) {
+      if (!random) random.emplace();
+      temporary += "." + std::to_string((*random)());
+    }
+    const int fd =
+        openat(key, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || (errno != EEXIST && errno != ELOOP)) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// False when the key cannot be created or opened for writing (no write access, or a planted
+// link); a value that cannot be stored once the key is open is an error for the caller.
+bool StoreValue(const std::string& root, uint8_t keyIndex, StoreModes modes,
+                const std::string& name, const std::string& value) {
+  const Descriptor key(OpenKey(root, keyIndex, modes.folder));
+  if (key.fd < 0) return false;
+  std::string temporary;
+  const int fd = CreateTemporary(key.fd, name, modes.file, temporary);
+  if (fd < 0 && errno != EEXIST) return false;
+  if (fd >= 0) {
+    // Written beside the value and renamed over it, so a reader never sees half a value.
+    bool written = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    written = close(fd) == 0 && written;
+    if (written && renameat(key.fd, temporary.c_str(), key.fd, name.c_str()) == 0) return true;
+    unlinkat(key.fd, temporary.c_str(), 0);
+  }
+  // A full disk, say, or every temporary name taken: the value stored before stays.
   throw std::runtime_error("Failed to set data for '" + name + "'");
+}
+
+// Removes a value the user kept while the machine's key was closed to them.
+void RetireValue(const std::string& root, uint8_t keyIndex, const std::string& name) {
+  const Descriptor key(OpenKey(root, keyIndex, std::nullopt));
+  if (key.fd >= 0) unlinkat(key.fd, name.c_str(), 0);
 }
 
 }  // namespace
@@ -116,19 +192,19 @@ std::string ReadSetting(const std::string& name, uint8_t keyIndex) {
   if (!UsableValueName(name)) return "";
   const std::string userRoot = UserRoot();
   if (!userRoot.empty()) {
-    if (auto value = ReadValue(KeyFolder(userRoot, keyIndex) + "/" + name)) return *value;
+    if (auto value = ReadFromStore(userRoot, keyIndex, name)) return *value;
   }
-  return ReadValue(KeyFolder(MachineRoot(), keyIndex) + "/" + name).value_or("");
+  return ReadFromStore(MachineRoot(), keyIndex, name).value_or("");
 }
 
 void WriteSetting(const std::string& name, const std::string& value, uint8_t keyIndex) {
   if (!UsableValueName(name)) return;
   const std::string userRoot = UserRoot();
-  if (StoreValue(KeyFolder(MachineRoot(), keyIndex), MachineModes, name, value)) {
+  if (StoreValue(MachineRoot(), keyIndex, MachineModes, name, value)) {
     // A value the user kept while the machine's key was closed to them would hide this one.
-    if (!userRoot.empty()) unlink((KeyFolder(userRoot, keyIndex) + "/" + name).c_str());
+    if (!userRoot.empty()) RetireValue(userRoot, keyIndex, name);
     return;
   }
   if (userRoot.empty()) return;
-  StoreValue(KeyFolder(userRoot, keyIndex), UserModes, name, value);
+  StoreValue(userRoot, keyIndex, UserModes, name, value);
 }

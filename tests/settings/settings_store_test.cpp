@@ -248,6 +248,128 @@ TEST_F(SettingsStore, AWriteThatFailsOnceTheKeyIsOpenRaisesTheSetDataError) {
       << "no temporary file is left behind";
 }
 
+// Whoever may write a key's folder can put something at the name a write goes through first; the
+// program (run as root, say) must neither write through it nor take it over as its value.
+TEST_F(SettingsStore, AWriteNeverGoesThroughWhatIsPlantedAtItsTemporaryName) {
+  struct Case {
+    const char* planted;
+    bool victimExists;  // the link's target exists before the write
+  } cases[] = {
+      {"link to a file", true},
+      {"link to no file yet", false},
+      {"file of another owner", false},
+  };
+  const fs::path key = root / "Software/Palvex/Kestrel";
+  const fs::path temporary = key / ("com.new." + std::to_string(getpid()));
+  const fs::path victim = config / "victim";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    fs::remove_all(root / "Software");
+    fs::remove(victim);
+    fs::create_directories(key);
+    if (c.victimExists) Put(victim, "precious");
+    if (std::string(c.planted) == "file of another owner") {
+      Put(temporary, "planted");
+    } else {
+      fs::create_symlink(victim, temporary);
+    }
+    WriteSetting("com", "6", 0);
+    EXPECT_EQ(ReadSetting("com", 0), "6");
+    EXPECT_FALSE(fs::is_symlink(key / "com"));
+    if (c.victimExists) {
+      std::ifstream kept(victim);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+    } else {
+      EXPECT_FALSE(fs::exists(victim));
+    }
+    // What was planted stays as it was and nothing else is left beside the value.
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temporary)) || fs::is_regular_file(temporary));
+    EXPECT_EQ(std::distance(fs::directory_iterator(key), {}), 2);
+  }
+}
+
+// A key folder (or one of its parents below the store's root) that is a link is not the store's
+// own; it is treated as a key that cannot be opened, so neither a read nor a write follows it,
+// nor the removal of a value the user kept.
+TEST_F(SettingsStore, AKeyFolderThatIsALinkIsNeverFollowed) {
+  struct Case {
+    bool inUserStore;       // else in the machine-wide store
+    const char* linked;     // the folder that is a link, below the store's root
+    bool machineClosed;     // the machine-wide store cannot be written
+    const char* readAfter;  // what a read gives after writing "9"
+  } cases[] = {
+      {false, "Software/Palvex/Kestrel", false, "9"},  // the value goes to the user's store
+      {false, "Software", false, "9"},
+      {true, "Software/Palvex/Kestrel", false, "9"},  // the machine's key takes it
+      {true, "Software/Palvex/Kestrel", true, ""},    // neither key: skipped
+      {true, "Software", true, ""},
+  };
+  const std::string machineRoot = root.string();
+  const fs::path elsewhere = root.parent_path() / (root.filename().string() + "-elsewhere");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.inUserStore ? "user " : "machine ") + c.linked +
+                 (c.machineClosed ? ", machine closed" : ""));
+    setenv("KESTREL_SETTINGS_ROOT", machineRoot.c_str(), 1);
+    fs::remove_all(root);
+    fs::remove_all(config);
+    fs::remove_all(elsewhere);
+    fs::create_directories(root);
+    fs::create_directories(config);
+    const fs::path storeRoot = c.inUserStore ? config / "kestrel" : root;
+    const fs::path link = storeRoot / c.linked;
+    const fs::path victim =
+        elsewhere / fs::path("Software/Palvex/Kestrel").lexically_relative(c.linked) / "com";
+    Put(victim, "5");
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink(elsewhere, link);
+    if (c.machineClosed) CloseMachineStore();
+    EXPECT_EQ(ReadSetting("com", 0), "");
+    WriteSetting("com", "9", 0);
+    EXPECT_EQ(ReadSetting("com", 0), c.readAfter);
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "5");
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(elsewhere)) {
+      files += entry.is_regular_file();
+    }
+    EXPECT_EQ(files, 1u) << "nothing was written beside it";
+  }
+  fs::remove_all(elsewhere);
+}
+
+// Whatever is planted as the value, in either store, reads as empty (port 0) without blocking on
+// a FIFO, reading a huge file whole or following a link.
+TEST_F(SettingsStore, APlantedValueThatIsNotAFileOfTextReadsAsEmpty) {
+  const char* kinds[] = {"FIFO", "huge file", "link to a text file", "link to a FIFO"};
+  const fs::path target = config / "target";
+  for (bool inUserStore : {false, true}) {
+    for (const char* kind : kinds) {
+      SCOPED_TRACE(std::string(kind) +
+                   (inUserStore ? " in the user's store" : " in the machine's"));
+      fs::remove_all(root / "Software");
+      fs::remove_all(config);
+      fs::create_directories(config);
+      const fs::path value = inUserStore ? UserValueFile("Software/Palvex/Kestrel")
+                                         : ValueFile("Software/Palvex/Kestrel");
+      fs::create_directories(value.parent_path());
+      const std::string k = kind;
+      if (k == "FIFO") {
+        ASSERT_EQ(mkfifo(value.c_str(), 0644), 0);
+      } else if (k == "huge file") {
+        Put(value, "5");
+        fs::resize_file(value, std::uintmax_t{1} << 32);
+      } else if (k == "link to a text file") {
+        Put(target, "5");
+        fs::create_symlink(target, value);
+      } else {
+        ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+        fs::create_symlink(target, value);
+      }
+      EXPECT_EQ(ReadSetting("com", 0), "");
+    }
+  }
+}
+
 TEST_F(SettingsStore, ValueNamesCannotLeaveTheirKey) {
   WriteSetting("../com", "5", 0);
   WriteSetting("", "5", 0);
