@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "device/line_faults.h"
 #include "device/simulated_chips.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr uint8_t ReleaseDataLength = 28;
 // A block above 255 bytes needs a two-byte length field (the 16-bit family).
 constexpr int32_t LargestShortBlock = 255;
 constexpr int EepromPageSize = 256;
+// The follow-up frame 04 00 00 04; the access frame is longer, but only its first byte shows.
+constexpr size_t FollowUpFrameLength = 4;
 
 // Listening: takes checked frames; FollowUp: a written device that answered once more takes the
 // updater's sum frames.
@@ -38,6 +41,14 @@ struct BootloaderState {
   std::vector<uint8_t> lastFrame;
   int frameNumber = 0;
   int refusalsLeft = 0;
+  int ackedFrame = 0;  // the last frame answered K
+  // The frame the updater is sending as the line sees it: how many it has begun (resends
+  // counted) and how many bytes of this one have come, dropped ones included.
+  bool sendingOpen = false;
+  int sendings = 0;
+  size_t sendingIndex = 0;
+  size_t sendingLength = 0;
+  int answerFrame = -1;  // the frame the current answer first answers, 0: the first identification
   bool vanishDue = false;
   uint32_t noiseState = 1;
   RunCounts totals;
@@ -97,6 +108,8 @@ std::vector<uint8_t> Identification(DeviceRecord& device) {
                                  profile.preparationCode, Ack});
   }
   if (profile.release.present) AppendReleaseRecord(answer, profile.release);
+  if (State.totals.identifications == 0) State.answerFrame = 0;
+  ++State.totals.identifications;
   ++device.counts.identifications;
   device.programMode = false;
   device.eepromPage = 0;
@@ -268,6 +281,11 @@ std::vector<uint8_t> TakeCheckedFrame() {
     State.refusalsLeft = RefusalsOf(State.frameNumber);
   }
   std::vector<uint8_t> answer = JudgeCheckedFrame(device, resend);
+  if (!resend) State.answerFrame = State.frameNumber;
+  if (answer == std::vector<uint8_t>{Ack} && State.ackedFrame != State.frameNumber) {
+    State.ackedFrame = State.frameNumber;
+    AckSent(State.frameNumber);
+  }
   if (State.frameNumber == State.options.faults.vanishAfter && !State.vanishDue) {
     State.vanishDue = true;
     ++State.totals.faults;
@@ -288,27 +306,37 @@ std::vector<uint8_t> TakeSumFrame() {
   return {};
 }
 
-}  // namespace
-
-void StartBootloader(const DeviceOptions& options) {
-  ResetBootloader();
-  State.options = options;
-  for (const DeviceProfile& profile : options.devices)
-    State.devices.push_back(MakeDeviceRecord(profile));
+bool Listening() {
+  return State.phase != Phase::Asleep;
 }
 
-std::vector<uint8_t> ReceiveByte(uint8_t byte) {
+// Whether the byte is part of a frame rather than a wake-up, the programming-mode byte or a byte
+// that nobody listens to.
+bool JoinsFrame(uint8_t byte) {
+  if (!State.frame.empty()) return true;
+  return !IsWakeByte(byte) && Listening() && byte != EnterProgramByte && Current().chip;
+}
+
+// The frame's whole length as its first byte shows it: an EEPROM frame, or a full program block.
+size_t NominalFrameLength(uint8_t firstByte) {
+  if (State.phase == Phase::FollowUp) return FollowUpFrameLength;
+  if (firstByte == EepromCommand) return EepromFrameLength;
+  const DeviceRecord& device = Current();
+  return ProgramHeaderLength(device) + static_cast<size_t>(device.layout.blockSize) + 1;
+}
+
+// The bootloader's handling of one byte as the line delivered it.
+std::vector<uint8_t> TakeByte(uint8_t byte) {
   if (State.frame.empty()) {
     if (IsWakeByte(byte)) return Wake();
-    bool listening = State.phase != Phase::Asleep;
-    if (listening && byte == EnterProgramByte) {
+    if (Listening() && byte == EnterProgramByte) {
       // A device that answered once more may be programmed again instead.
       State.phase = Phase::Listening;
       Current().programMode = true;
       ++Current().counts.programModeRequests;
       return {Ack};
     }
-    if (!listening || !Current().chip) {
+    if (!Listening() || !Current().chip) {
       ++State.totals.ignoredBytes;
       return {};
     }
@@ -319,6 +347,39 @@ std::vector<uint8_t> ReceiveByte(uint8_t byte) {
   std::vector<uint8_t> answer =
       State.phase == Phase::FollowUp ? TakeSumFrame() : TakeCheckedFrame();
   State.frame.clear();
+  State.sendingOpen = false;
+  return answer;
+}
+
+}  // namespace
+
+void StartBootloader(const DeviceOptions& options) {
+  ResetBootloader();
+  State.options = options;
+  StartLineFaults(options.faults);
+  for (const DeviceProfile& profile : options.devices)
+    State.devices.push_back(MakeDeviceRecord(profile));
+}
+
+std::vector<uint8_t> ReceiveByte(uint8_t byte) {
+  State.answerFrame = -1;
+  std::vector<uint8_t> answer;
+  if (LateAckDue()) answer.push_back(Ack);
+  std::vector<uint8_t> arrived{byte};
+  if (JoinsFrame(byte)) {
+    if (!State.sendingOpen) {
+      State.sendingOpen = true;
+      ++State.sendings;
+      State.sendingIndex = 0;
+      State.sendingLength = NominalFrameLength(byte);
+    }
+    arrived = LineIn(byte, State.sendings, State.sendingIndex++, State.sendingLength);
+  }
+  for (uint8_t delivered : arrived) {
+    std::vector<uint8_t> part = TakeByte(delivered);
+    answer.insert(answer.end(), part.begin(), part.end());
+  }
+  LineOut(answer, State.answerFrame);
   return answer;
 }
 
@@ -328,6 +389,7 @@ bool FramePending() {
 
 void DropPartialFrame() {
   State.frame.clear();
+  State.sendingOpen = false;
   ++State.totals.droppedFrames;
 }
 
@@ -362,4 +424,5 @@ ReceivedJump JumpReceived(const DeviceRecord& device) {
 
 void ResetBootloader() {
   State = BootloaderState{};
+  ResetLineFaults();
 }

@@ -14,11 +14,14 @@
 struct RunCounts {
   int frames = 0;  // checked frames of all devices, resends not counted
   int resends = 0;
-  int faults = 0;  // injected: refusals, silences, noise bursts, N-only answers, the vanishing
+  // Injected: refusals, silences, noise bursts, N-only answers, the vanishing; the line's own
+  // faults are counted by the line (line_faults.h).
+  int faults = 0;
   int violations = 0;
   int ignoredBytes = 0;   // bytes that came while no device listened
   int droppedFrames = 0;  // frames cut off by a quiet line
   int framesBeforeProgramMode = 0;
+  int identifications = 0;
 };
 
 void StartBootloader(const DeviceOptions& options);

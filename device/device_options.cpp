@@ -2,8 +2,10 @@
 // --device profile (chip=254,...); the options give the defaults of every listed device.
 #include "device/device_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 
 #include "serial/port_names.h"
 
@@ -124,6 +126,83 @@ bool ParseRefusal(const std::string& text, FrameRefusal& refusal, std::string& e
   return true;
 }
 
+struct NamedLineFault {
+  const char* name;
+  LineFaultKind kind;
+};
+
+constexpr std::array<NamedLineFault, 3> LineFaultKinds{{
+    {"drop", LineFaultKind::Drop},
+    {"change", LineFaultKind::Change},
+    {"double", LineFaultKind::Double},
+}};
+
+bool ParseProbability(const std::string& text, double& probability) {
+  char* end = nullptr;
+  probability = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && probability > 0.0 &&
+         probability <= 1.0;
+}
+
+// KIND@N or KIND%P, then ,byte=I and ,value=V in any order. An answer may be aimed at frame 0,
+// the first identification; a frame of the updater may not.
+bool ParseLineFault(const std::string& option, const std::string& text, long firstFrame,
+                    LineFault& fault, std::string& error) {
+  error = option + " takes drop, change or double, then @FRAME or %PROBABILITY, then ,byte=I " +
+          "or ,value=V, not \"" + text + "\"";
+  size_t end = text.find(',');
+  std::string head = text.substr(0, end);
+  size_t mark = head.find_first_of("@%");
+  if (mark == std::string::npos) return false;
+  const std::string kind = head.substr(0, mark);
+  auto named = std::find_if(LineFaultKinds.begin(), LineFaultKinds.end(),
+                            [&kind](const NamedLineFault& k) { return kind == k.name; });
+  if (named == LineFaultKinds.end()) return false;
+  fault.kind = named->kind;
+  const std::string where = head.substr(mark + 1);
+  long number;
+  if (head[mark] == '@') {
+    if (!ParseNumber(where, firstFrame, 1000000, number)) return false;
+    fault.frame = static_cast<int>(number);
+  } else if (!ParseProbability(where, fault.probability)) {
+    return false;
+  }
+  while (end != std::string::npos) {
+    size_t next = text.find(',', end + 1);
+    const std::string item = text.substr(end + 1, next - end - 1);
+    end = next;
+    if (item.rfind("byte=", 0) == 0 && ParseNumber(item.substr(5), 0, 65535, number)) {
+      fault.byte = static_cast<int>(number);
+    } else if (item.rfind("value=", 0) == 0 && ParseNumber(item.substr(6), 0, 255, number)) {
+      fault.value = static_cast<uint8_t>(number);
+    } else {
+      return false;
+    }
+  }
+  error.clear();
+  return true;
+}
+
+bool AddLineFault(std::vector<LineFault>& faults, const char* option, const std::string& text,
+                  long firstFrame, std::string& error) {
+  LineFault fault;
+  if (!ParseLineFault(option, text, firstFrame, fault, error)) return false;
+  faults.push_back(fault);
+  return true;
+}
+
+bool ParseLateAck(const std::string& text, LateAck& late, std::string& error) {
+  size_t colon = text.find(':');
+  long frame, after = 1;
+  if (!ParseNumber(text.substr(0, colon), 1, 1000000, frame) ||
+      (colon != std::string::npos && !ParseNumber(text.substr(colon + 1), 1, 1000000, after))) {
+    error = "--late-ack takes FRAME or FRAME:BYTES, not \"" + text + "\"";
+    return false;
+  }
+  late = {static_cast<int>(frame), static_cast<int>(after)};
+  return true;
+}
+
 bool SetLink(DeviceOptions& options, const std::string& name, std::string& error) {
   options.linkIndex = PortIndexFromName(name);
   if (options.linkIndex >= 0) return true;
@@ -139,7 +218,7 @@ struct RunOption {
   RunSetter apply;
 };
 
-const std::array<RunOption, 16> RunOptions{{
+const std::array<RunOption, 20> RunOptions{{
     {"--key", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        uint8_t key;
@@ -173,6 +252,25 @@ const std::array<RunOption, 16> RunOptions{{
      }},
     {"--only-n", false,
      [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.onlyRefuse = true; }},
+    {"--line-in", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return AddLineFault(o.faults.lineIn, "--line-in", v, 1, e);
+     }},
+    {"--line-out", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return AddLineFault(o.faults.lineOut, "--line-out", v, 0, e);
+     }},
+    {"--late-ack", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       LateAck late;
+       if (!ParseLateAck(v, late, e)) return false;
+       o.faults.lateAcks.push_back(late);
+       return true;
+     }},
+    {"--seed", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetNumber(o.faults.seed, v, 0, 0x7FFFFFFF, "--seed", e);
+     }},
     {"--pace", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        return SetNumber(o.paceBaud, v, 50, 4000000, "--pace", e);
@@ -341,6 +439,26 @@ Faults (frames are counted from 1 over the whole run; a resend is not a new fram
   --vanish-after N      once frame N has been answered and read, close the pseudo-terminal and exit
   --only-n              answer N to everything, wake-up bytes included
 
+Line faults (bytes damaged between the updater and the bootloader; may be repeated):
+  --line-in SPEC        damage a byte of a frame the updater sends, before the bootloader reads it
+  --line-out SPEC       damage a byte of an answer of the bootloader, before the updater reads it
+                        SPEC is KIND@N or KIND%P, optionally followed by ,byte=I and ,value=V:
+                          KIND     drop (the byte is lost), change (it arrives as another value)
+                                   or double (it arrives twice)
+                          @N       in: the first sending of frame N; out: the first answer to
+                                   frame N, or with N 0 the first identification
+                          %P       at random: every byte of every frame (in) or answer (out)
+                                   with the probability P, from 0 to 1
+                          byte=I   the I-th byte (from 0) of the frame or answer; default: chosen
+                                   at random
+                          value=V  what a changed byte becomes (e.g. value=0x4B turns an N into
+                                   a K); default: another value chosen at random
+  --late-ack N[:B]      a late duplicate answer: the K of frame N is sent once more when B bytes
+                        (default 1) of what the updater sends next have arrived, that is while the
+                        next frame is on the line
+  --seed S              seed of every random choice of the line faults (default 1): the same
+                        seed and the same traffic give the same faults
+
 Line and run:
   --pace BAUD           keep the wire timing of 8N2 at BAUD (11 bits a byte) in both directions
   --link COMn           place the link comn in the port folder (KESTREL_PORTS, else
@@ -355,9 +473,11 @@ device was written (unless --stay). On exit it writes:
                         16-bit chips the byte address is 2 x the device address); with several
                         devices F gets -1, -2 ... before its extension
   --eeprom-out F        the EEPROM it received, as Intel HEX from address 0
-  --summary F           the one-line JSON summary (frames, resends, faults, protected-area
-                        violations, frames before programming mode, wrong jumps; per device also
-                        the jump target and whether it is the entry) into F instead of stdout
+  --summary F           the one-line JSON summary (frames, resends, faults, the line faults by
+                        kind and the stray K answers among them, protected-area violations,
+                        frames before programming mode, wrong jumps; per device also whether the
+                        reset vector was written, the jump target and whether it is the entry)
+                        into F instead of stdout
   --help                this text
 
 Exit status: 0 after a normal end, 2 for bad arguments, 1 when the pseudo-terminal, the link or

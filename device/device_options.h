@@ -31,12 +31,34 @@ struct FrameRefusal {
   int times;
 };
 
+enum class LineFaultKind : uint8_t { Drop, Change, Double };
+
+// One kind of damage to bytes on the line: at one frame, or to every byte with a probability.
+struct LineFault {
+  LineFaultKind kind = LineFaultKind::Change;
+  int frame = -1;            // in: the frame's first sending (from 1); out: the first answer to
+                             // it, 0 the first identification; -1: at random
+  double probability = 0.0;  // at random: for each byte
+  int byte = -1;             // which byte of the frame or answer (from 0); -1: chosen by the seed
+  std::optional<uint8_t> value;  // what a changed byte becomes; none: chosen by the seed
+};
+
+// The K of a frame sent once more while the bytes that follow it arrive.
+struct LateAck {
+  int frame;
+  int afterBytes;  // sent when this many bytes (from 1) have arrived after it
+};
+
 struct FaultPlan {
   std::vector<FrameRefusal> refusals;
   std::vector<int> silentFrames;
   int noiseBytes = 0;   // before every identification
   int vanishAfter = 0;  // 0: never
   bool onlyRefuse = false;
+  std::vector<LineFault> lineIn;   // updater to device, in the frames it sends
+  std::vector<LineFault> lineOut;  // device to updater, in its answers
+  std::vector<LateAck> lateAcks;
+  uint64_t seed = 1;  // of every random choice of the line faults
 };
 
 struct DeviceOptions {

@@ -10,6 +10,7 @@
 
 #include "device/bootloader.h"
 #include "device/intel_hex.h"
+#include "device/line_faults.h"
 
 namespace {
 
@@ -57,6 +58,19 @@ size_t WrittenBytes(const std::vector<int16_t>& image) {
   return count;
 }
 
+std::string LineJson(const LineFaultCounts& line) {
+  return JsonObject()
+      .Field("inDropped", line.inDropped)
+      .Field("inChanged", line.inChanged)
+      .Field("inDoubled", line.inDoubled)
+      .Field("outDropped", line.outDropped)
+      .Field("outChanged", line.outChanged)
+      .Field("outDoubled", line.outDoubled)
+      .Field("lateAcks", line.lateAcks)
+      .Field("strayAcks", line.strayAcks)
+      .Text();
+}
+
 std::string Number(std::optional<int32_t> value) {
   return value ? std::to_string(*value) : "null";
 }
@@ -99,6 +113,7 @@ std::string DeviceJson(const DeviceRecord& device) {
                                          .Flag("sumOk", frame.sumOk)
                                          .Text();
                                    }))
+      .Flag("jumpReceived", jump.received)
       .Field("jump", Number(jump.target))
       .Flag("jumpCorrect", jump.correct)
       .Field("key", Number(constant))
@@ -130,7 +145,8 @@ std::string SummaryJson(const std::string& endReason) {
       .Field("end", JsonText(endReason))
       .Field("frames", totals.frames)
       .Field("resends", totals.resends)
-      .Field("faults", totals.faults)
+      .Field("faults", totals.faults + LineFaultTotals().Total())
+      .Field("line", LineJson(LineFaultTotals()))
       .Field("violations", totals.violations)
       .Field("ignoredBytes", totals.ignoredBytes)
       .Field("droppedFrames", totals.droppedFrames)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "device/line_faults.h"
 #include "device/run_output.h"
 #include "images/scramble_key.h"
 
@@ -423,6 +426,137 @@ TEST_F(BootloaderTest, AFrameCutOffByAQuietLineIsForgotten) {
   EXPECT_FALSE(FramePending());
   EXPECT_EQ(Feed(frame), Ack);
   EXPECT_EQ(RunTotals().droppedFrames, 1);
+}
+
+LineFault Aimed(LineFaultKind kind, int frame, int byte = -1, std::optional<uint8_t> value = {}) {
+  LineFault fault;
+  fault.kind = kind;
+  fault.frame = frame;
+  fault.byte = byte;
+  fault.value = value;
+  return fault;
+}
+
+// A byte damaged on the line strikes the frame or answer it is aimed at, once: the updater's
+// resend of the same frame comes through.
+TEST_F(BootloaderTest, LineFaultsDamageTheFrameOrAnswerTheyAreAimedAt) {
+  struct Case {
+    const char* name;
+    std::vector<LineFault> in, out;
+    std::vector<FrameRefusal> refusals;
+    Bytes firstAnswer;
+    Bytes resendAnswer;
+    bool stored;  // after both sendings
+  };
+  const Case cases[] = {
+      {"a changed byte fails the checksum",
+       {Aimed(LineFaultKind::Change, 1, 10)},
+       {},
+       {},
+       Refusal,
+       Ack,
+       true},
+      {"a dropped byte leaves the frame short",
+       {Aimed(LineFaultKind::Drop, 1, 10)},
+       {},
+       {},
+       {},
+       Ack,
+       true},
+      {"a doubled byte pushes the checksum out",
+       {Aimed(LineFaultKind::Double, 1, 10)},
+       {},
+       {},
+       Refusal,
+       Ack,
+       true},
+      {"aimed at the second sending, resends counted",
+       {Aimed(LineFaultKind::Change, 2)},
+       {},
+       {},
+       Ack,
+       Refusal,
+       true},
+      {"a lost K", {}, {Aimed(LineFaultKind::Drop, 1)}, {}, {}, Ack, true},
+      {"a doubled K", {}, {Aimed(LineFaultKind::Double, 1)}, {}, Bytes{'K', 'K'}, Ack, true},
+      {"an N that arrives as K",
+       {},
+       {Aimed(LineFaultKind::Change, 1, 0, 'K')},
+       {{1, 2}},
+       Ack,
+       Refusal,
+       false},
+  };
+  for (const Case& c : cases) {
+    DeviceOptions options = Line({Device(72, 9)});
+    options.faults.lineIn = c.in;
+    options.faults.lineOut = c.out;
+    options.faults.refusals = c.refusals;
+    StartBootloader(options);
+    Feed({Wake, 0xCC});
+    const Bytes frame = ProgramFrame(0x40, Filled(64, 0xA5), false);
+    EXPECT_EQ(Feed(frame), c.firstAnswer) << c.name;
+    if (FramePending()) DropPartialFrame();
+    EXPECT_EQ(Feed(frame), c.resendAnswer) << c.name;
+    EXPECT_EQ(SimulatedDevices()[0].flash[0x40], c.stored ? 0xA5 : -1) << c.name;
+    const LineFaultCounts& line = LineFaultTotals();
+    const int struck = line.inDropped + line.inChanged + line.inDoubled + line.outDropped +
+                       line.outChanged + line.outDoubled;
+    EXPECT_EQ(struck, 1) << c.name;
+    EXPECT_EQ(line.strayAcks, c.refusals.empty() ? 0 : 1) << c.name;
+  }
+}
+
+TEST_F(BootloaderTest, ALineFaultAimedAtFrame0DamagesTheFirstIdentification) {
+  DeviceOptions options = Line({Device(254, 9)});
+  options.faults.lineOut = {Aimed(LineFaultKind::Change, 0, 1, 0x04)};
+  StartBootloader(options);
+  EXPECT_EQ(Feed({Wake}), (Bytes{0x56, 0x04, 0xFE, 0x10, 0x11, 0x4B})) << "version 9 reads 4";
+  EXPECT_EQ(Feed({Wake}), (Bytes{0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B}));
+}
+
+// The K of frame 1 comes again while frame 2 is on the line, after as many of its bytes as asked.
+TEST_F(BootloaderTest, ALateDuplicateKComesWhileTheNextFrameArrives) {
+  DeviceOptions options = Line({Device(72, 9)});
+  options.faults.lateAcks = {{1, 3}};
+  StartBootloader(options);
+  Feed({Wake, 0xCC});
+  EXPECT_EQ(Feed(ProgramFrame(0x00, Filled(64, 1), false)), Ack);
+  const Bytes second = ProgramFrame(0x40, Filled(64, 2), false);
+  EXPECT_EQ(Feed(Bytes(second.begin(), second.begin() + 2)), Bytes{});
+  EXPECT_EQ(Feed({second[2]}), Ack) << "the late K";
+  EXPECT_EQ(Feed(Bytes(second.begin() + 3, second.end())), Ack) << "frame 2's own answer";
+  EXPECT_EQ(Feed(ProgramFrame(0x80, Filled(64, 3), false)), Ack) << "only once";
+  EXPECT_EQ(LineFaultTotals().lateAcks, 1);
+  EXPECT_EQ(LineFaultTotals().strayAcks, 1);
+  EXPECT_NE(SummaryJson("done").find("\"lateAcks\":1,\"strayAcks\":1"), std::string::npos);
+}
+
+// Random damage follows from the seed: the same seed and traffic give the same faults.
+TEST_F(BootloaderTest, RandomLineFaultsRepeatWithTheirSeed) {
+  auto traffic = [](uint64_t seed) {
+    DeviceOptions options = Line({Device(72, 9)});
+    LineFault in;
+    in.kind = LineFaultKind::Change;
+    in.probability = 0.01;
+    LineFault out = in;
+    out.kind = LineFaultKind::Double;
+    out.probability = 0.2;
+    options.faults.lineIn = {in};
+    options.faults.lineOut = {out};
+    options.faults.seed = seed;
+    StartBootloader(options);
+    Bytes answers = Feed({Wake, 0xCC});
+    for (uint32_t block = 0; block < 40; ++block) {
+      Bytes part = Feed(ProgramFrame(block * 64, Filled(64, static_cast<uint8_t>(block)), false));
+      answers.insert(answers.end(), part.begin(), part.end());
+    }
+    return answers;
+  };
+  const Bytes first = traffic(5);
+  EXPECT_EQ(traffic(5), first);
+  EXPECT_NE(traffic(6), first);
+  EXPECT_NE(std::count(first.begin(), first.end(), 'N'), 0) << "some frames came damaged";
 }
 
 TEST_F(BootloaderTest, AChipOutsideTheTableIdentifiesButTakesNoFrames) {

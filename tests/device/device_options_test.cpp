@@ -73,6 +73,35 @@ TEST(DeviceOptions, FaultsLineAndOutputs) {
   EXPECT_EQ(linked.linkIndex, 256);
 }
 
+TEST(DeviceOptions, LineFaultsAimedOrRandom) {
+  DeviceOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseDeviceOptions(
+      {"--chip", "72", "--line-in", "change@3,byte=2,value=0x4B", "--line-out", "drop%0.25",
+       "--line-out", "double@0", "--late-ack", "5:9", "--late-ack", "7", "--seed", "42"},
+      options, error))
+      << error;
+  ASSERT_EQ(options.faults.lineIn.size(), 1u);
+  const LineFault& in = options.faults.lineIn[0];
+  EXPECT_EQ(in.kind, LineFaultKind::Change);
+  EXPECT_EQ(in.frame, 3);
+  EXPECT_EQ(in.byte, 2);
+  EXPECT_EQ(in.value, 0x4B);
+  ASSERT_EQ(options.faults.lineOut.size(), 2u);
+  EXPECT_EQ(options.faults.lineOut[0].kind, LineFaultKind::Drop);
+  EXPECT_EQ(options.faults.lineOut[0].frame, -1);
+  EXPECT_DOUBLE_EQ(options.faults.lineOut[0].probability, 0.25);
+  EXPECT_EQ(options.faults.lineOut[0].byte, -1);
+  EXPECT_EQ(options.faults.lineOut[0].value, std::nullopt);
+  EXPECT_EQ(options.faults.lineOut[1].kind, LineFaultKind::Double);
+  EXPECT_EQ(options.faults.lineOut[1].frame, 0) << "the first identification";
+  ASSERT_EQ(options.faults.lateAcks.size(), 2u);
+  EXPECT_EQ(options.faults.lateAcks[0].frame, 5);
+  EXPECT_EQ(options.faults.lateAcks[0].afterBytes, 9);
+  EXPECT_EQ(options.faults.lateAcks[1].afterBytes, 1);
+  EXPECT_EQ(options.faults.seed, 42u);
+}
+
 TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -91,6 +120,17 @@ TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
       {"--chip", "254", "--com", "0"},
       {"--chip", "254", "--release", "a text that is longer than 24"},
       {"--chip", "254", "--pace", "-5"},
+      {"--chip", "254", "--line-in", "change@0"},
+      {"--chip", "254", "--line-in", "zap@3"},
+      {"--chip", "254", "--line-in", "change"},
+      {"--chip", "254", "--line-out", "drop%1.5"},
+      {"--chip", "254", "--line-out", "drop%0"},
+      {"--chip", "254", "--line-in", "change@3,byte=x"},
+      {"--chip", "254", "--line-in", "change@3,value=256"},
+      {"--chip", "254", "--line-in", "change@3,colour=1"},
+      {"--chip", "254", "--late-ack", "0"},
+      {"--chip", "254", "--late-ack", "3:"},
+      {"--chip", "254", "--seed", "x"},
   };
   for (const std::vector<std::string>& args : cases) {
     DeviceOptions options;

@@ -131,10 +131,11 @@ TEST_F(KestrelDeviceTest, ChecksFramesAndLeavesWhatItReceived) {
   EXPECT_NE(flashHex.find(":10FE7000FFFFFFFFFFFFFFFFD8D9DADBDCDDDEDF"), std::string::npos);
   EXPECT_EQ(FileText(eeprom), ":0100000012ED\n:00000001FF\n");
   std::string json = FileText(summary);
-  for (const char* field : {"\"end\":\"done\"", "\"frames\":4", "\"badChecksums\":1",
-                            "\"resends\":0", "\"fixFrames\":1", "\"written\":true", "\"key\":90",
-                            "\"violations\":0", "\"framesBeforeProgramMode\":0", "\"wrongJumps\":0",
-                            "\"jump\":65152", "\"jumpCorrect\":true"}) {
+  for (const char* field :
+       {"\"end\":\"done\"", "\"frames\":4", "\"badChecksums\":1", "\"resends\":0",
+        "\"fixFrames\":1", "\"written\":true", "\"key\":90", "\"violations\":0",
+        "\"framesBeforeProgramMode\":0", "\"wrongJumps\":0", "\"jumpReceived\":true",
+        "\"jump\":65152", "\"jumpCorrect\":true", "\"line\":{\"inDropped\":0"}) {
     EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
   }
 }
@@ -166,9 +167,10 @@ TEST_F(KestrelDeviceTest, APacedLineCarriesTheSameAnswers) {
 TEST_F(KestrelDeviceTest, TellsItsOptionsAndRefusesBadArguments) {
   DeviceProcess help({"--help"});
   EXPECT_EQ(help.Wait(10000), 0);
-  for (const char* option : {"--chip", "--device", "--refuse", "--silent", "--noise",
-                             "--vanish-after", "--only-n", "--pace", "--link", "--flash-out",
-                             "--eeprom-out", "--summary", "--answer-again", "--key"}) {
+  for (const char* option :
+       {"--chip", "--device", "--refuse", "--silent", "--noise", "--vanish-after", "--only-n",
+        "--pace", "--link", "--flash-out", "--eeprom-out", "--summary", "--answer-again", "--key",
+        "--line-in", "--line-out", "--late-ack", "--seed"}) {
     EXPECT_NE(help.Output().find(option), std::string::npos) << option;
   }
   DeviceProcess bad({"--version", "9"});
