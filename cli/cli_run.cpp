@@ -1,8 +1,6 @@
 // The CLI's course: options, port, windows, one update, outcome.
 #include "cli/cli_run.h"
 
-#include <signal.h>
-
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -12,7 +10,9 @@
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "cli/port_choice.h"
+#include "cli/port_folder.h"
 #include "cli/screen_log.h"
+#include "cli/stop_signals.h"
 #include "cli/window_texts.h"
 #include "forms/headless/headless.h"
 #include "serial/port_open.h"
@@ -24,12 +24,6 @@
 #include "ui/windows.h"
 
 namespace {
-
-volatile sig_atomic_t stopRequested = 0;
-
-void OnInterrupt(int) {
-  stopRequested = 1;
-}
 
 struct MainWindow {
   TForm* form;
@@ -79,10 +73,11 @@ void UsePort(int16_t index) {
   }
 }
 
-// A stop asked for while the stop button cannot be pressed waits for the next chance.
+// A stop asked for while the stop button cannot be pressed waits for the next chance. The waits
+// process messages every 5 ms, so a stop is taken there, between two frames, never inside one.
 void PressStopWhenAsked() {
-  if (stopRequested && (Form6 || Form5 || Form1) && PressButton(*FindMainWindow().stop)) {
-    stopRequested = 0;
+  if (StopAsked() && (Form6 || Form5 || Form1) && PressButton(*FindMainWindow().stop)) {
+    TakeStopRequest();
   }
 }
 
@@ -95,15 +90,6 @@ bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out,
   WatchWindow(*main.form);
   PressButton(*main.update);
   return RunSucceeded();
-}
-
-// Ctrl-C during the update presses the stop button; a second one ends the program at once.
-void CatchInterrupt(struct sigaction& previous) {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous);
 }
 
 }  // namespace
@@ -126,18 +112,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 0;
   }
 
+  // Caught before the port folder is made, so that no way out leaves it behind.
+  CatchStopSignals(RemovePrivatePortFolder);
   PortChoice port;
   if (!options.port.empty()) {
     port = ChoosePort(options.port);
     if (!port.error.empty()) {
+      ReleaseStopSignals();
       err << program << ": " << port.error << '\n';
       return 2;
     }
   }
 
-  stopRequested = 0;
-  struct sigaction previous {};
-  CatchInterrupt(previous);
   const int stopHook = AddMessageHook(PressStopWhenAsked);
   bool succeeded = false;
   std::string failure;
@@ -154,7 +140,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!failure.empty()) err << program << ": " << failure << '\n';
   CloseOpenedPort();
   DestroyWindows();
-  sigaction(SIGINT, &previous, nullptr);
   RemovePrivatePortFolder();
+  ReleaseStopSignals();
   return succeeded ? 0 : 1;
 }

@@ -58,7 +58,9 @@ std::string UsageText(const std::string& program, const std::string& windowName)
          "  --help       show this text and exit\n"
          "  --version    show the build's identity and date and exit\n"
          "\n"
-         "Ctrl-C presses the window's stop button: the run ends with \" User Abort !! \".\n"
+         "Ctrl-C, SIGTERM and SIGHUP press the window's stop button: the run ends after the\n"
+         "frame on the line with \" User Abort !! \"; a second one ends the program at once.\n"
+         "A reader that goes away loses the texts, not the run.\n"
          "\n"
          "Exit status: 0 when the device was written (in a multi-device run: every device),\n"
          "1 when the update failed or was stopped, 2 when the command line is wrong.\n";

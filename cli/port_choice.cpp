@@ -1,18 +1,15 @@
 // Turning --port into a port index.
 #include "cli/port_choice.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <system_error>
 
+#include "cli/port_folder.h"
 #include "serial/port_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string privateFolder;
 
 bool LooksLikePortName(const std::string& text) {
   return text.size() >= 3 && text.find('/') == std::string::npos &&
@@ -40,26 +37,6 @@ PortChoice ChoosePort(const std::string& text) {
     choice.error = "no such device: " + text;
     return choice;
   }
-  std::string folder = (fs::temp_directory_path(failure) / "kestrel-cli-XXXXXX").string();
-  if (failure || !mkdtemp(folder.data())) {
-    choice.error = "cannot make a port folder for " + text;
-    return choice;
-  }
-  privateFolder = folder;
-  fs::create_symlink(device, fs::path(folder) / "com1", failure);
-  if (failure) {
-    RemovePrivatePortFolder();
-    choice.error = "cannot link " + text + ": " + failure.message();
-    return choice;
-  }
-  setenv("KESTREL_PORTS", folder.c_str(), 1);
-  choice.index = 0;
+  if (MakePrivatePortFolder(device.string(), choice.error)) choice.index = 0;
   return choice;
-}
-
-void RemovePrivatePortFolder() {
-  if (privateFolder.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(privateFolder, ignored);
-  privateFolder.clear();
 }

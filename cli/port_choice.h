@@ -10,7 +10,6 @@ struct PortChoice {
   std::string error;   // why the text names no usable port; empty when it does
 };
 
-// Sets KESTREL_PORTS for a device path, so this must run before any port is opened.
+// Sets KESTREL_PORTS for a device path, so this must run before any port is opened; the folder
+// stays until RemovePrivatePortFolder (cli/port_folder.h).
 PortChoice ChoosePort(const std::string& text);
-// Removes the private port folder, if one was made.
-void RemovePrivatePortFolder();

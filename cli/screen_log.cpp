@@ -48,29 +48,46 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
-void ClearLive() {
-  if (state.liveShown) *state.out << "\r\033[K";
-  state.liveShown = false;
+// The output is only a view of the run: a reader that went away, a closed terminal or a full disk
+// loses the texts from there on, and the run goes on without them.
+void Emit(const std::string& text) {
+  if (!state.out) return;
+  bool written = false;
+  try {
+    written = static_cast<bool>(
+        state.out->write(text.data(), static_cast<std::streamsize>(text.size())).flush());
+  } catch (...) {
+  }
+  if (!written) state.out = nullptr;
 }
 
-void DrawLive() {
-  if (!state.terminal || state.percent < 0) return;
+std::string ClearLive() {
+  if (!state.liveShown) return "";
+  state.liveShown = false;
+  return "\r\033[K";
+}
+
+// The live line as it must be redrawn; empty when it shows already what it should.
+std::string LiveDrawing() {
+  if (!state.terminal || state.percent < 0) return "";
   const int filled = state.percent * BarWidth / 100;
   const std::string live = "[" + std::string(filled, '#') + std::string(BarWidth - filled, '-') +
                            "] " + std::to_string(state.percent) + "%  " +
                            state.liveText.substr(0, LiveTextWidth);
-  if (state.liveShown && live == state.liveDrawn) return;
-  *state.out << "\r\033[K" << live;
-  state.out->flush();
+  if (state.liveShown && live == state.liveDrawn) return "";
   state.liveDrawn = live;
   state.liveShown = true;
+  return "\r\033[K" + live;
+}
+
+void DrawLive() {
+  const std::string drawing = LiveDrawing();
+  if (!drawing.empty()) Emit(drawing);
 }
 
 void WriteLine(const std::string& line) {
-  ClearLive();
-  *state.out << line << '\n';
-  DrawLive();
-  state.out->flush();
+  const std::string cleared = ClearLive();
+  Emit(cleared + line + '\n' + LiveDrawing());
 }
 
 void WriteHeld() {
@@ -155,8 +172,7 @@ void LogProgress(int percent) {
 void FinishScreenLog() {
   if (!state.out) return;
   WriteHeld();
-  ClearLive();
-  state.out->flush();
+  Emit(ClearLive());
 }
 
 void ResetScreenLog() {

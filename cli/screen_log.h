@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+// From the first write that fails the stream is lost: the log writes nothing more to it, and
+// nothing of the log throws.
 void StartScreenLog(std::ostream& out, bool terminal);
 // A text shown at a place ("message", "status" ...); a blank text means the place went empty.
 void LogText(const std::string& place, const std::string& text);

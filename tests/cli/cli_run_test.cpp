@@ -1,10 +1,11 @@
 // The CLI program end to end in one process: its answers to the command line, a run against a
-// device that never acknowledges, a Ctrl-C, and how the outcome becomes the exit code.
+// device that never acknowledges, the stop signals, and how the outcome becomes the exit code.
 #include "cli/cli_run.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <filesystem>
 #include <memory>
@@ -70,12 +71,37 @@ TEST_F(Cli, ADeviceThatNeverAcknowledgesFailsWithTheWindowsTexts) {
   EXPECT_EQ(Form1, nullptr);
 }
 
-TEST_F(Cli, CtrlCPressesTheStopButton) {
+// Ctrl-C, SIGTERM and a closed terminal's SIGHUP each press the stop button, and the private port
+// folder of a device path goes with the run.
+TEST_F(Cli, StopSignalsPressTheStopButton) {
   RefusingDevice device(portFolder, true);
-  ScheduleAction([] { raise(SIGINT); }, 10);
-  EXPECT_EQ(Run({"--port", "COM1"}), 1);
-  EXPECT_NE(out.str().find("status:  User Abort !! \n"), std::string::npos) << out.str();
-  EXPECT_LT(device.received, 100);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const int received = device.received;
+    ScheduleAction([signal] { raise(signal); }, 10);
+    EXPECT_EQ(Run({"--port", device.path.c_str()}), 1) << strsignal(signal);
+    EXPECT_NE(out.str().find("status:  User Abort !! \n"), std::string::npos) << out.str();
+    EXPECT_LT(device.received - received, 100) << strsignal(signal);
+    EXPECT_FALSE(std::filesystem::exists(getenv("KESTREL_PORTS"))) << strsignal(signal);
+    out.str("");
+  }
+}
+
+// A second signal while the first stop is on its way ends the program at once, with that signal,
+// and still removes the private port folder from the temporary folder.
+TEST_F(Cli, ASecondStopSignalEndsAtOnceAndLeavesNothingBehind) {
+  const std::string temporary = portFolder + "/tmp";
+  std::filesystem::create_directory(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
+  RefusingDevice device(portFolder, true);
+  ScheduleAction(
+      [] {
+        raise(SIGINT);
+        raise(SIGTERM);
+      },
+      10);
+  EXPECT_EXIT(Run({"--port", device.path.c_str()}), ::testing::KilledBySignal(SIGTERM), "");
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(Cli, OnlyTheSuccessTextOfTheActiveWindowCountsAsSuccess) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/port_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {

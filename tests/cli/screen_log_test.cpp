@@ -87,6 +87,51 @@ TEST_F(ScreenLog, OnATerminalProgressIsALiveLineThatLinesPassUnder) {
             "\r\033[K");
 }
 
+// A reader that takes `room` characters and then goes away: every later write fails and is
+// counted.
+class ClosingReader : public std::streambuf {
+ public:
+  explicit ClosingReader(size_t room) : room(room) {}
+  std::string received;
+  int failedWrites = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (received.size() >= room) {
+      ++failedWrites;
+      return traits_type::eof();
+    }
+    received += traits_type::to_char_type(c);
+    return c;
+  }
+
+ private:
+  size_t room;
+};
+
+// Whether the stream reports the failure or throws it, the log stops at the first failed write
+// and never throws into the run.
+TEST(ScreenLogOutput, AFailedWriteLosesTheRestOfTheTextsQuietly) {
+  for (bool throws : {false, true}) {
+    ClosingReader reader(20);
+    std::ostream out(&reader);
+    if (throws) out.exceptions(std::ios::badbit);
+    StartScreenLog(out, false);
+    EXPECT_NO_THROW({
+      LogText("title", "Updater");
+      LogText("message", "Try 0");
+      LogText("message", "Try 1");
+      LogProgress(50);
+      LogText("status", " Program Ok ");
+      FinishScreenLog();
+    }) << "throws "
+       << throws;
+    EXPECT_EQ(reader.received, "title: Updater\nmessa") << "throws " << throws;
+    EXPECT_EQ(reader.failedWrites, 1) << "throws " << throws;
+    ResetScreenLog();
+  }
+}
+
 TEST(TextShape, NumbersDecimalOrHexBecomeOneMark) {
   const std::pair<const char*, const char*> cases[] = {
       {"Try 12", "Try #"},

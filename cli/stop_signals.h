@@ -1,0 +1,14 @@
+// The signals around a run: Ctrl-C, SIGTERM and SIGHUP (a closed terminal) ask for a stop that the
+// run takes at its next wait, a second one ends the program at once; a reader gone is no signal.
+#pragma once
+
+// Catches the stop signals until ReleaseStopSignals and ignores lost readers for the rest of the
+// process, so that a failed write is an error instead of the end. `atForcedEnd` runs inside the
+// signal handler when a second stop signal ends the program, so it may only use calls that are
+// safe there.
+void CatchStopSignals(void (*atForcedEnd)());
+// Whether a stop was asked for that TakeStopRequest has not taken yet.
+bool StopAsked();
+void TakeStopRequest();
+// Puts back what the stop signals did before, and forgets the requests.
+void ReleaseStopSignals();

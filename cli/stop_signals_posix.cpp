@@ -1,0 +1,80 @@
+// Stop signals on POSIX systems: the handler only raises a flag that the run reads while it waits,
+// or, at a second signal, cleans up and ends the program with that signal.
+#include <signal.h>
+
+#include <array>
+
+#include "cli/stop_signals.h"
+
+namespace {
+
+constexpr std::array<int, 3> StopSignals{SIGINT, SIGTERM, SIGHUP};
+
+struct StopSignalState {
+  volatile sig_atomic_t stopAsked = 0;
+  volatile sig_atomic_t signalsSeen = 0;
+  void (*atForcedEnd)() = nullptr;
+  std::array<struct sigaction, StopSignals.size()> previous{};
+  bool caught = false;
+};
+
+StopSignalState state;
+
+void OnStopSignal(int signal) {
+  // The other stop signals are blocked while this runs, so the count cannot change under it.
+  const sig_atomic_t seen = state.signalsSeen;
+  state.signalsSeen = seen + 1;
+  if (seen == 0) {
+    state.stopAsked = 1;
+    return;
+  }
+  // The operator insists: leave nothing behind, then end as the signal would have ended us. The
+  // signal stays blocked until the handler returns, so raise only queues it.
+  if (state.atForcedEnd) state.atForcedEnd();
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  sigemptyset(&ending.sa_mask);
+  sigaction(signal, &ending, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+void CatchStopSignals(void (*atForcedEnd)()) {
+  ReleaseStopSignals();
+  state.atForcedEnd = atForcedEnd;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  // Restarting keeps a signal from turning a write of the output into a failure that loses it.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : StopSignals) sigaddset(&action.sa_mask, signal);
+  for (size_t i = 0; i < StopSignals.size(); ++i) {
+    sigaction(StopSignals[i], &action, &state.previous[i]);
+  }
+  state.caught = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool StopAsked() {
+  return state.stopAsked != 0;
+}
+
+void TakeStopRequest() {
+  state.stopAsked = 0;
+}
+
+void ReleaseStopSignals() {
+  if (state.caught) {
+    for (size_t i = 0; i < StopSignals.size(); ++i) {
+      sigaction(StopSignals[i], &state.previous[i], nullptr);
+    }
+  }
+  state.caught = false;
+  state.stopAsked = 0;
+  state.signalsSeen = 0;
+  state.atForcedEnd = nullptr;
+}
