@@ -55,8 +55,10 @@ class CliSurroundings : public ::testing::Test {
       fs::create_directories(dir + "/" + folder);
     }
     environment = {"KESTREL_PORTS=" + dir + "/ports", "KESTREL_SETTINGS_ROOT=" + dir + "/settings",
-                   "XDG_CONFIG_HOME=" + dir + "/config", "XDG_RUNTIME_DIR=" + dir,
-                   "TMPDIR=" + temporary()};
+                   "XDG_CONFIG_HOME=" + dir + "/config", "TMPDIR=" + temporary(),
+                   // Without a runtime folder anything the programs need for their run would go
+                   // to the temporary folder too.
+                   "XDG_RUNTIME_DIR="};
     // The CLI gets SIGPIPE's default action, as from a shell: it must ignore the signal itself.
     signal(SIGPIPE, SIG_DFL);
   }
