@@ -1,0 +1,122 @@
+// Judging a soak run from the CLI's exit and texts and the device's report and memory.
+#include "bench/soak_judge.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace {
+
+const std::vector<std::string> TextPlaces{"status: ", "message: "};
+
+std::string LastText(const std::vector<std::string>& lines) {
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    for (const std::string& place : TextPlaces) {
+      if (line->rfind(place, 0) == 0) return line->substr(place.size());
+    }
+  }
+  return "";
+}
+
+bool MemoryCorrect(const RunObservation& run, const ExpectedMemory& expected) {
+  if (run.flash.size() != expected.flash.size() || run.eeprom.size() != expected.eeprom.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < expected.flash.size(); ++i) {
+    if (!MemoryDifference(run.flash[i], expected.flash[i]).empty()) return false;
+    if (!MemoryDifference(run.eeprom[i], expected.eeprom[i]).empty()) return false;
+  }
+  return true;
+}
+
+// A device whose reset vector came and leads anywhere but into its bootloader starts no more.
+bool Bricked(const std::string& summary) {
+  static const std::regex wrongJump("\"jumpReceived\":true,\"jump\":[^,]*,\"jumpCorrect\":false");
+  return std::regex_search(summary, wrongJump);
+}
+
+bool Struck(const RunPlan& plan, const RunObservation& run) {
+  switch (plan.kind) {
+    case FaultKind::None:
+      return false;
+    case FaultKind::Stop:
+      return run.stopSent;
+    case FaultKind::ReaderGone:
+      return run.readerClosed;
+    default:
+      return SummaryNumber(run.summary, "faults") > 0;
+  }
+}
+
+bool Expected(const RunPlan& plan, const Verdict& verdict) {
+  const bool success = verdict.claimedSuccess && verdict.memoryCorrect;
+  if (!verdict.struck || plan.expectation == Expectation::Success) return success;
+  if (success) return plan.expectation == Expectation::Either;
+  const std::vector<std::string>& texts = plan.failureTexts;
+  return plan.kind == FaultKind::ReaderGone || texts.empty() ||
+         std::find(texts.begin(), texts.end(), verdict.lastText) != texts.end();
+}
+
+struct Finding {
+  bool Verdict::*flag;
+  const char* name;
+};
+
+// Gravest first.
+const Finding Findings[] = {
+    {&Verdict::crash, "crash"},
+    {&Verdict::hang, "hang"},
+    {&Verdict::bricked, "bricked"},
+    {&Verdict::bootloaderWrite, "bootloader-write"},
+    {&Verdict::falseSuccess, "false-success"},
+    {&Verdict::strayFalseSuccess, "stray-false-success"},
+    {&Verdict::disagrees, "disagrees"},
+    {&Verdict::unexpected, "unexpected"},
+};
+
+}  // namespace
+
+int SummaryNumber(const std::string& summary, const std::string& field) {
+  std::smatch match;
+  if (!std::regex_search(summary, match, std::regex("\"" + field + "\":(-?[0-9]+)"))) return -1;
+  return std::stoi(match[1]);
+}
+
+Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedMemory& expected) {
+  Verdict v;
+  v.lastText = LastText(run.lines);
+  const bool successText = v.lastText == SuccessText(plan.build);
+  v.claimedSuccess = run.exitStatus == 0 || successText;
+  v.memoryCorrect = MemoryCorrect(run, expected);
+  v.struck = Struck(plan, run);
+  v.strayAnswer = SummaryNumber(run.summary, "strayAcks") > 0;
+  v.crash = run.signal != 0;
+  v.hang = run.hung;
+  const bool wrongMemory = v.claimedSuccess && !v.memoryCorrect;
+  v.falseSuccess = wrongMemory && !v.strayAnswer;
+  v.strayFalseSuccess = wrongMemory && v.strayAnswer;
+  v.bootloaderWrite = SummaryNumber(run.summary, "violations") > 0;
+  v.bricked = Bricked(run.summary);
+  v.framesBeforeProgramMode = SummaryNumber(run.summary, "framesBeforeProgramMode") > 0;
+  const bool exited = !v.crash && !v.hang;
+  // Without its reader the CLI's last texts are unknown; only its exit status tells.
+  const bool textKnown = !run.readerClosed;
+  v.disagrees = exited && (run.exitStatus < 0 || run.exitStatus > 1 ||
+                           (textKnown && (run.exitStatus == 0) != successText));
+  v.unexpected = exited && !v.disagrees && !v.strayAnswer && !wrongMemory && !Expected(plan, v);
+
+  v.verdict = run.exitStatus == 0 ? "ok" : "failed";
+  for (const Finding& finding : Findings) {
+    if (v.*finding.flag) {
+      v.verdict = finding.name;
+      break;
+    }
+  }
+  if (v.crash) v.why = "died by signal " + std::to_string(run.signal);
+  if (v.hang) v.why = "still running at its bound";
+  if (wrongMemory) v.why = "claimed success, but the device's memory differs from the image";
+  if (v.disagrees)
+    v.why =
+        "exit status " + std::to_string(run.exitStatus) + " with last text \"" + v.lastText + "\"";
+  if (v.unexpected) v.why = "not the outcome the fault leads to";
+  return v;
+}

@@ -1,0 +1,38 @@
+// The soak's verdict on one run: what the CLI claimed against what the device holds and reports.
+// A failure is fine when the fault explains it; a claimed success over wrong memory never is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/soak_plan.h"
+#include "bench/soak_run.h"
+
+struct ExpectedMemory {
+  std::vector<Memory> flash;  // per device of the plan
+  std::vector<Memory> eeprom;
+};
+
+struct Verdict {
+  std::string lastText;  // the last status or message line
+  bool claimedSuccess = false;
+  bool memoryCorrect = false;
+  bool struck = false;       // the fault happened
+  bool strayAnswer = false;  // the device put a K on the line that answered nothing
+  bool crash = false;
+  bool hang = false;
+  bool falseSuccess = false;       // not explained by a stray answer
+  bool strayFalseSuccess = false;  // a stray K taken for the answer to a frame
+  bool bootloaderWrite = false;
+  bool bricked = false;  // the reset vector was written and leads elsewhere
+  bool framesBeforeProgramMode = false;
+  bool disagrees = false;   // exit status and final text tell different stories
+  bool unexpected = false;  // the outcome is not what the fault leads to
+  std::string verdict;      // ok, failed, or the gravest finding
+  std::string why;
+};
+
+Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedMemory& expected);
+
+// The first number given to a field of a device's JSON summary; -1 when absent.
+int SummaryNumber(const std::string& summary, const std::string& field);

@@ -1,0 +1,84 @@
+// What one run of the fault soak does, worked out from the soak's seed and the run's number
+// alone: the example build whose CLI runs, the device it talks to, whether the line keeps its
+// wire timing, and the one fault the run injects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/expected_memory.h"
+
+enum class SoakBuild : uint8_t { Updater, Upgrade, Loader };
+
+enum class FaultKind : uint8_t {
+  None,
+  Noise,
+  Refusal,          // one frame refused once
+  RefusalRepeated,  // one frame refused 2 to 4 times, and perhaps more frames
+  RefusedOut,       // one frame refused on all five sends
+  Silence,
+  OnlyRefusals,
+  LineInDrop,
+  LineInChange,
+  LineInDouble,
+  LineOutDrop,
+  LineOutChange,
+  LineOutDouble,
+  LateAck,     // a late duplicate K, perhaps followed by a refusal of the next frame
+  RefusalToK,  // a refusal that reaches the updater as K
+  Vanish,
+  Stop,        // SIGINT to the CLI
+  ReaderGone,  // the CLI's stdout is a pipe closed early
+};
+constexpr int FaultKindCount = 18;
+
+const char* FaultKindName(FaultKind kind);
+const char* BuildName(SoakBuild build);
+// False for a name that is no fault kind.
+bool FaultKindFromName(const std::string& name, FaultKind& kind);
+// A K the protocol cannot tell from the answer it waits for: counted apart, never hidden.
+bool IsStrayAnswerKind(FaultKind kind);
+
+// A device identity the carried images suit, with what it must hold after a successful run.
+struct SoakDevice {
+  const char* name;
+  std::vector<std::string> args;  // kestrel-device keys, as in --device
+  Target target;
+  SkipRange skip;
+  int frames;         // checked frames of a whole run
+  int programFrames;  // of them, program frames and the fix frame, each frameLength long
+  int frameLength;    // bytes of a full program frame on the line, checksum included
+  double seconds[2];  // about how long a run takes without and with the wire timing
+};
+
+// The outcome a fault leaves when it strikes: success, one of its failure texts, or either.
+enum class Expectation : uint8_t { Success, Failure, Either };
+
+struct RunPlan {
+  uint64_t seed = 0;
+  int index = 0;
+  SoakBuild build = SoakBuild::Updater;
+  std::vector<const SoakDevice*> devices;  // two for the Upgrade build's production line
+  bool paced = false;
+  FaultKind kind = FaultKind::None;
+  std::vector<std::string> deviceArgs;  // the fault's options of kestrel-device
+  std::string details;
+  double stopAfterSeconds = 0;  // Stop: after the CLI's first line
+  int readerLines = 0;          // ReaderGone: lines read before the pipe is closed
+  Expectation expectation = Expectation::Success;
+  std::vector<std::string> failureTexts;  // for Failure and Either; empty: any failure text
+
+  int Frames() const;
+};
+
+struct SoakChoice {
+  uint64_t seed = 1;
+  std::vector<FaultKind> kinds;  // empty: every kind
+  uint32_t paceBaud = 115200;    // 0: no run keeps the wire timing
+};
+
+RunPlan PlanRun(const SoakChoice& choice, int index);
+
+// The success text of the build's window.
+const char* SuccessText(SoakBuild build);

@@ -1,0 +1,135 @@
+// The soak's JSON lines and table.
+#include "bench/soak_report.h"
+
+#include <cstdio>
+
+#include "tests/e2e/expected_memory.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string Flag(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string Devices(const RunPlan& plan) {
+  std::string names;
+  for (const SoakDevice* device : plan.devices)
+    names += (names.empty() ? "" : " + ") + std::string(device->name);
+  return names;
+}
+
+std::string Row(const char* name, int count) {
+  char text[96];
+  std::snprintf(text, sizeof text, "  %-34s %7d\n", name, count);
+  return text;
+}
+
+}  // namespace
+
+std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdict& verdict) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", run.seconds);
+  return "{\"seed\":" + std::to_string(plan.seed) + ",\"run\":" + std::to_string(plan.index) +
+         ",\"build\":" + Quoted(BuildName(plan.build)) + ",\"chip\":" + Quoted(Devices(plan)) +
+         ",\"paced\":" + Flag(plan.paced) + ",\"fault\":" + Quoted(FaultKindName(plan.kind)) +
+         ",\"details\":" + Quoted(plan.details) + ",\"struck\":" + Flag(verdict.struck) +
+         ",\"strayAnswer\":" + Flag(verdict.strayAnswer) +
+         ",\"exit\":" + std::to_string(run.exitStatus) +
+         ",\"signal\":" + std::to_string(run.signal) + ",\"lastText\":" + Quoted(verdict.lastText) +
+         ",\"seconds\":" + seconds +
+         ",\"verdict\":" + Quoted(run.setupError.empty() ? verdict.verdict : "setup-error") +
+         ",\"why\":" + Quoted(run.setupError.empty() ? verdict.why : run.setupError) + "}";
+}
+
+void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdict& verdict) {
+  ++runs;
+  KindTally& kind = kinds[static_cast<size_t>(plan.kind)];
+  ++kind.runs;
+  if (!run.setupError.empty()) {
+    ++setupErrors;
+    findings.push_back(RunJson(plan, run, verdict));
+    return;
+  }
+  kind.struck += verdict.struck;
+  kind.succeeded += verdict.claimedSuccess && verdict.memoryCorrect;
+  kind.failed += !verdict.claimedSuccess;
+  crashes += verdict.crash;
+  hangs += verdict.hang;
+  falseSuccesses += verdict.falseSuccess;
+  bootloaderWrites += verdict.bootloaderWrite;
+  bricked += verdict.bricked;
+  disagreements += verdict.disagrees;
+  unexpected += verdict.unexpected;
+  framesBeforeProgramMode += verdict.framesBeforeProgramMode;
+  if (verdict.strayAnswer) {
+    const size_t paced = plan.paced ? 1 : 0;
+    ++stray.runs[paced];
+    stray.taken[paced] += verdict.strayFalseSuccess;
+    stray.harmless[paced] += !verdict.strayFalseSuccess;
+  }
+  if (verdict.verdict != "ok" && verdict.verdict != "failed") {
+    findings.push_back(RunJson(plan, run, verdict));
+  }
+}
+
+bool SoakTally::Clean() const {
+  return crashes == 0 && hangs == 0 && falseSuccesses == 0 && bootloaderWrites == 0 &&
+         bricked == 0 && setupErrors == 0;
+}
+
+std::string SoakTally::Table() const {
+  std::string table = "Soak: " + std::to_string(runs) + " runs\n\nFaults by kind" +
+                      "                      runs  struck  succeeded  failed\n";
+  for (int i = 0; i < FaultKindCount; ++i) {
+    const KindTally& kind = kinds[static_cast<size_t>(i)];
+    if (kind.runs == 0) continue;
+    char row[128];
+    std::snprintf(row, sizeof row, "  %-32s %6d  %6d  %9d  %6d\n",
+                  FaultKindName(static_cast<FaultKind>(i)), kind.runs, kind.struck, kind.succeeded,
+                  kind.failed);
+    table += row;
+  }
+  table += "\nFindings\n";
+  table += Row("crashes (death by signal)", crashes);
+  table += Row("hangs (past the bound)", hangs);
+  table += Row("false successes", falseSuccesses);
+  table += Row("bootloader writes", bootloaderWrites);
+  table += Row("bricked devices", bricked);
+  table += Row("exit status and text disagree", disagreements);
+  table += Row("unexpected outcomes", unexpected);
+  table += Row("frames before programming mode", framesBeforeProgramMode);
+  table += Row("runs the soak could not run", setupErrors);
+  char stray[256];
+  std::snprintf(stray, sizeof stray,
+                "\nStray answers (a late duplicate K, an N that arrives as K)\n"
+                "  %-20s %8s %8s %8s\n  %-20s %8d %8d %8d\n  %-20s %8d %8d %8d\n",
+                "line", "runs", "taken", "harmless", "with wire timing", this->stray.runs[1],
+                this->stray.taken[1], this->stray.harmless[1], "without", this->stray.runs[0],
+                this->stray.taken[0], this->stray.harmless[0]);
+  table += stray;
+  table +=
+      "  (taken: the stray K passed for the answer to a frame and the run claimed success\n"
+      "   over memory that differs from the image; harmless: written right, or failed)\n";
+  if (!findings.empty()) {
+    table += "\nRuns with findings\n";
+    for (const std::string& finding : findings) table += "  " + finding + "\n";
+  }
+  return table;
+}

@@ -1,0 +1,48 @@
+// What the soak tells: one JSON line per run, and the table of the whole soak with every run
+// that found something listed so that it can be run again alone.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "bench/soak_judge.h"
+#include "bench/soak_plan.h"
+#include "bench/soak_run.h"
+
+std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdict& verdict);
+
+struct KindTally {
+  int runs = 0;
+  int struck = 0;
+  int succeeded = 0;
+  int failed = 0;
+};
+
+// Stray answers by whether the line kept its wire timing (index 1) or not (0).
+struct StrayTally {
+  std::array<int, 2> runs{};      // a stray K reached the updater
+  std::array<int, 2> taken{};     // it was taken for an answer: a false success
+  std::array<int, 2> harmless{};  // the run still wrote the image right, or failed
+};
+
+struct SoakTally {
+  int runs = 0;
+  std::array<KindTally, FaultKindCount> kinds{};
+  int crashes = 0;
+  int hangs = 0;
+  int falseSuccesses = 0;
+  int bootloaderWrites = 0;
+  int bricked = 0;
+  int disagreements = 0;
+  int unexpected = 0;
+  int framesBeforeProgramMode = 0;
+  int setupErrors = 0;
+  StrayTally stray;
+  std::vector<std::string> findings;  // one line per run with a finding
+
+  void Add(const RunPlan& plan, const RunObservation& run, const Verdict& verdict);
+  // No crash, hang, false success, bootloader write or bricked device, and every run ran.
+  bool Clean() const;
+  std::string Table() const;
+};

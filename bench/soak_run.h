@@ -1,0 +1,37 @@
+// One run of the soak as it happened: kestrel-device with the run's fault, the build's CLI against
+// it with its output read (and perhaps cut off) and its stop request sent, both ended within a
+// bound, and what the device reported and held afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/soak_plan.h"
+#include "tests/e2e/expected_memory.h"
+
+// Where the programs under soak are.
+struct SoakPrograms {
+  std::string device;
+  std::string updaterCli;
+  std::string upgradeCli;
+  std::string loaderCli;
+  uint32_t paceBaud = 115200;
+  double boundSeconds = 60;
+};
+
+struct RunObservation {
+  std::string setupError;  // the soak could not run it; empty when it ran
+  int exitStatus = -1;     // -1: no normal exit
+  int signal = 0;          // the CLI died by this signal
+  bool hung = false;       // still running at the bound, then killed
+  bool stopSent = false;
+  bool readerClosed = false;
+  std::vector<std::string> lines;  // what the CLI printed, as far as it was read
+  std::string errors;              // its standard error
+  double seconds = 0;
+  std::string summary;  // the device's JSON summary
+  std::vector<Memory> flash;
+  std::vector<Memory> eeprom;
+};
+
+RunObservation ExecuteRun(const RunPlan& plan, const SoakPrograms& programs);

@@ -1,0 +1,109 @@
+// The soak's verdict on a run, from made-up observations: what the CLI claimed against what the
+// device holds and reports.
+#include "bench/soak_judge.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const Memory Image{0x40, 0xEF, 0x7F, 0xF0, 0x12};
+const Memory Partial{0x40, 0xEF, 0x7F, 0xF0, -1, 0x12};
+
+const std::string CleanSummary =
+    "{\"faults\":1,\"line\":{\"strayAcks\":0},\"violations\":0,\"framesBeforeProgramMode\":0,"
+    "\"devices\":[{\"jumpReceived\":true,\"jump\":65152,\"jumpCorrect\":true}]}";
+
+std::string Summary(const std::string& from, const std::string& to) {
+  std::string summary = CleanSummary;
+  summary.replace(summary.find(from), from.size(), to);
+  return summary;
+}
+
+struct JudgeCase {
+  const char* name;
+  FaultKind kind;
+  int exitStatus;
+  std::vector<std::string> lines;
+  Memory flash;
+  std::string summary;
+  const char* verdict;
+};
+
+RunObservation Observed(const JudgeCase& c) {
+  RunObservation run;
+  run.exitStatus = c.exitStatus;
+  run.lines = c.lines;
+  run.flash = {c.flash};
+  run.eeprom = {{}};
+  run.summary = c.summary;
+  return run;
+}
+
+TEST(SoakJudge, NamesTheGravestFindingOfARun) {
+  const std::vector<std::string> ok{"message: Fix Program", "status:  Program Ok "};
+  const std::vector<std::string> silent{"message:  Programming... ", "status:  not Response "};
+  const std::vector<JudgeCase> cases{
+      {"success over the image", FaultKind::Refusal, 0, ok, Image, CleanSummary, "ok"},
+      {"success over other memory", FaultKind::Refusal, 0, ok, Partial, CleanSummary,
+       "false-success"},
+      {"success text but exit 1 over other memory", FaultKind::Silence, 1, ok, Partial,
+       CleanSummary, "false-success"},
+      {"success after a stray K", FaultKind::LateAck, 0, ok, Partial,
+       Summary("\"strayAcks\":0", "\"strayAcks\":1"), "stray-false-success"},
+      {"into the bootloader", FaultKind::LineInChange, 1, silent, Partial,
+       Summary("\"violations\":0", "\"violations\":1"), "bootloader-write"},
+      {"reset vector elsewhere", FaultKind::LineInChange, 1, silent, Partial,
+       Summary("\"jump\":65152,\"jumpCorrect\":true", "\"jump\":null,\"jumpCorrect\":false"),
+       "bricked"},
+      {"reset vector never written", FaultKind::Silence, 1, silent, Memory{},
+       Summary("\"jumpReceived\":true,\"jump\":65152", "\"jumpReceived\":false,\"jump\":null"),
+       "failed"},
+      {"exit 0 with a failure text", FaultKind::Silence, 0, silent, Image, CleanSummary,
+       "disagrees"},
+      {"the fault's own failure", FaultKind::Silence, 1, silent, Partial, CleanSummary, "failed"},
+      {"another failure than the fault's", FaultKind::RefusedOut, 1, silent, Partial, CleanSummary,
+       "unexpected"},
+      {"a refusal that should pass failed", FaultKind::Refusal, 1, silent, Partial, CleanSummary,
+       "unexpected"},
+      {"a line fault may fail either way", FaultKind::LineOutDrop, 1, silent, Partial, CleanSummary,
+       "failed"},
+  };
+  for (const JudgeCase& c : cases) {
+    RunPlan plan;
+    plan.kind = c.kind;
+    plan.devices = {nullptr};
+    plan.expectation = c.kind == FaultKind::Refusal ? Expectation::Success
+                       : c.kind == FaultKind::Silence || c.kind == FaultKind::RefusedOut
+                           ? Expectation::Failure
+                           : Expectation::Either;
+    if (c.kind == FaultKind::Silence) plan.failureTexts = {" not Response "};
+    if (c.kind == FaultKind::RefusedOut) plan.failureTexts = {" CHK Error !! "};
+    const Verdict verdict = JudgeRun(plan, Observed(c), {{Image}, {{}}});
+    EXPECT_EQ(verdict.verdict, c.verdict) << c.name << ": " << verdict.why;
+  }
+}
+
+TEST(SoakJudge, ACrashOrAHangOutranksEverythingElse) {
+  RunPlan plan;
+  plan.kind = FaultKind::ReaderGone;
+  plan.devices = {nullptr};
+  RunObservation run;
+  run.flash = {Partial};
+  run.eeprom = {{}};
+  run.summary = CleanSummary;
+  run.signal = 13;
+  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "crash");
+  run.signal = 0;
+  run.hung = true;
+  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "hang");
+
+  // Without its reader the CLI's texts are unknown; its exit status and the memory decide.
+  run.hung = false;
+  run.readerClosed = true;
+  run.exitStatus = 0;
+  run.flash = {Image};
+  run.lines = {"title: Kestrel"};
+  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "ok");
+}
+
+}  // namespace
