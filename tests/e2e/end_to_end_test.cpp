@@ -65,7 +65,7 @@ class EndToEnd : public ::testing::Test {
     std::filesystem::create_directories(dir + "/ports");
     std::filesystem::create_directories(dir + "/settings");
     environment = {"KESTREL_PORTS=" + dir + "/ports", "KESTREL_SETTINGS_ROOT=" + dir + "/settings",
-                   "XDG_RUNTIME_DIR=" + dir};
+                   "XDG_RUNTIME_DIR=" + dir, "XDG_CONFIG_HOME=" + dir + "/config"};
   }
   void TearDown() override {
     if (device > 0) {

@@ -26,6 +26,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run KESTREL_SETTINGS_ROOT=$work/settings \
        KESTREL_PORTS=$work/ports
+export XDG_CONFIG_HOME=$work/config
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$KESTREL_PORTS"
 mkdir -p "$shots"
 

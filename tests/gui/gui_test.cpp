@@ -46,6 +46,7 @@ void GuiTest::SetUp() {
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
   std::filesystem::create_directories(folder + "/ports");
   setenv("KESTREL_SETTINGS_ROOT", (folder + "/settings").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   setenv("KESTREL_PORTS", (folder + "/ports").c_str(), 1);
   ResetProgramState();
   backend = std::make_unique<QtFormsBackend>();

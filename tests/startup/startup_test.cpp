@@ -63,6 +63,7 @@ class Startup : public ::testing::Test {
     fs::create_directories(folder + "/ports");
     setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
     setenv("KESTREL_SETTINGS_ROOT", (folder + "/settings").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("KESTREL_PORTS", (folder + "/ports").c_str(), 1);
     ResetProgramState();
   }
