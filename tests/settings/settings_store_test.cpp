@@ -43,6 +43,10 @@ class SettingsStore : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << bytes;
   }
   void Store(const char* folder, const std::string& bytes) const { Put(ValueFile(folder), bytes); }
+  static std::string Content(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+  }
   // The machine-wide store as a user without write access sees it, in a way root respects too:
   // its root lies below a regular file, so no key folder can be made there.
   void CloseMachineStore() const {
@@ -257,7 +261,7 @@ TEST_F(SettingsStore, AWriteNeverGoesThroughWhatIsPlantedAtItsTemporaryName) {
   } cases[] = {
       {"link to a file", true},
       {"link to no file yet", false},
-      {"file of another owner", false},
+      {"a planted file", false},
   };
   const fs::path key = root / "Software/Palvex/Kestrel";
   const fs::path temporary = key / ("com.new." + std::to_string(getpid()));
@@ -268,7 +272,7 @@ TEST_F(SettingsStore, AWriteNeverGoesThroughWhatIsPlantedAtItsTemporaryName) {
     fs::remove(victim);
     fs::create_directories(key);
     if (c.victimExists) Put(victim, "precious");
-    if (std::string(c.planted) == "file of another owner") {
+    if (std::string(c.planted) == "a planted file") {
       Put(temporary, "planted");
     } else {
       fs::create_symlink(victim, temporary);
@@ -277,13 +281,16 @@ TEST_F(SettingsStore, AWriteNeverGoesThroughWhatIsPlantedAtItsTemporaryName) {
     EXPECT_EQ(ReadSetting("com", 0), "6");
     EXPECT_FALSE(fs::is_symlink(key / "com"));
     if (c.victimExists) {
-      std::ifstream kept(victim);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+      EXPECT_EQ(Content(victim), "precious");
     } else {
       EXPECT_FALSE(fs::exists(victim));
     }
     // What was planted stays as it was and nothing else is left beside the value.
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temporary)) || fs::is_regular_file(temporary));
+    if (std::string(c.planted) == "a planted file") {
+      EXPECT_EQ(Content(temporary), "planted");
+    } else {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temporary)));
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(key), {}), 2);
   }
 }
@@ -326,8 +333,7 @@ TEST_F(SettingsStore, AKeyFolderThatIsALinkIsNeverFollowed) {
     EXPECT_EQ(ReadSetting("com", 0), "");
     WriteSetting("com", "9", 0);
     EXPECT_EQ(ReadSetting("com", 0), c.readAfter);
-    std::ifstream kept(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "5");
+    EXPECT_EQ(Content(victim), "5");
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(elsewhere)) {
       files += entry.is_regular_file();
