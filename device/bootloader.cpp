@@ -49,6 +49,7 @@ struct BootloaderState {
   size_t sendingIndex = 0;
   size_t sendingLength = 0;
   int answerFrame = -1;  // the frame the current answer first answers, 0: the first identification
+  bool frameEndedInBurst = false;
   bool vanishDue = false;
   uint32_t noiseState = 1;
   RunCounts totals;
@@ -348,6 +349,7 @@ std::vector<uint8_t> TakeByte(uint8_t byte) {
       State.phase == Phase::FollowUp ? TakeSumFrame() : TakeCheckedFrame();
   State.frame.clear();
   State.sendingOpen = false;
+  State.frameEndedInBurst = State.phase != Phase::FollowUp;
   return answer;
 }
 
@@ -362,6 +364,10 @@ void StartBootloader(const DeviceOptions& options) {
 }
 
 std::vector<uint8_t> ReceiveByte(uint8_t byte) {
+  if (State.frameEndedInBurst) {
+    ++State.totals.discardedBytes;
+    return {};
+  }
   State.answerFrame = -1;
   std::vector<uint8_t> answer;
   if (LateAckDue()) answer.push_back(Ack);
@@ -381,6 +387,10 @@ std::vector<uint8_t> ReceiveByte(uint8_t byte) {
   }
   LineOut(answer, State.answerFrame);
   return answer;
+}
+
+void EndOfBurst() {
+  State.frameEndedInBurst = false;
 }
 
 bool FramePending() {

@@ -18,8 +18,9 @@ struct RunCounts {
   // faults are counted by the line (line_faults.h).
   int faults = 0;
   int violations = 0;
-  int ignoredBytes = 0;   // bytes that came while no device listened
-  int droppedFrames = 0;  // frames cut off by a quiet line
+  int ignoredBytes = 0;    // bytes that came while no device listened
+  int droppedFrames = 0;   // frames cut off by a quiet line
+  int discardedBytes = 0;  // bytes that came after a frame's end, with it
   int framesBeforeProgramMode = 0;
   int identifications = 0;
 };
@@ -28,6 +29,11 @@ void StartBootloader(const DeviceOptions& options);
 
 // The bootloader's answer to one more received byte; usually nothing.
 std::vector<uint8_t> ReceiveByte(uint8_t byte);
+
+// All bytes of one read from the line have been received. The updater sends nothing before it
+// has the answer to a frame, so bytes that follow a frame's end in the same read are line damage,
+// dropped as a bootloader drops what its receiver holds once it has answered.
+void EndOfBurst();
 
 // A frame has begun but not ended.
 bool FramePending();

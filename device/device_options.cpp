@@ -396,12 +396,14 @@ The first line on stdout is the device path of the pseudo-terminal; open it as t
 with its identification: V, version, chip code, print, preparation, K (an old bootloader: chip
 code, K), optionally followed by a release record. It answers the programming-mode byte 0xCC with
 K and every program, fix and EEPROM frame with K, or with N when its checksum is wrong or it
-would write into its bootloader. A bootloader of version 5 or later that identified itself with V
-writes only in programming mode: until 0xCC has come after its last identification it leaves
-frames unanswered and unwritten, and counts them. It simulates the chip codes 66 to 72 and 199
-(PIC18) and 252 to 254 (PIC24, dsPIC33), each with its flash, its bootloader at the top (the block
-below takes the tail block) and the bootloader's entry, where the jump the updater writes over the
-reset vector (a PIC18 or PIC24 GOTO) must lead; the summary reports where it leads.
+would write into its bootloader; bytes that arrive after a frame's end together with it are line
+damage and dropped, since the updater sends nothing before it has the answer. A bootloader of
+version 5 or later that identified itself with V writes only in programming mode: until 0xCC has
+come after its last identification it leaves frames unanswered and unwritten, and counts them. It
+simulates the chip codes 66 to 72 and 199 (PIC18) and 252 to 254 (PIC24, dsPIC33), each with its
+flash, its bootloader at the top (the block below takes the tail block) and the bootloader's
+entry, where the jump the updater writes over the reset vector (a PIC18 or PIC24 GOTO) must lead;
+the summary reports where it leads.
 
 Device (alone, or the defaults of every --device):
   --chip CODE           chip code, e.g. 254 or 0xFE (required)

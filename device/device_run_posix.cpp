@@ -93,6 +93,7 @@ void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, siz
     std::vector<uint8_t> answer = ReceiveByte(bytes[i]);
     if (!answer.empty()) Send(line, wire, answer, arrived);
   }
+  EndOfBurst();
   wire.receiveFree = arrived;
 }
 

@@ -150,6 +150,7 @@ std::string SummaryJson(const std::string& endReason) {
       .Field("violations", totals.violations)
       .Field("ignoredBytes", totals.ignoredBytes)
       .Field("droppedFrames", totals.droppedFrames)
+      .Field("discardedBytes", totals.discardedBytes)
       .Field("framesBeforeProgramMode", totals.framesBeforeProgramMode)
       .Field("wrongJumps", wrongJumps)
       .Field("devices", JsonList(devices, DeviceJson))

@@ -33,12 +33,14 @@ DeviceOptions Line(std::vector<DeviceProfile> devices) {
   return options;
 }
 
+// The bytes arrive in one burst, as one write of the updater reaches the device.
 Bytes Feed(const Bytes& bytes) {
   Bytes answer;
   for (uint8_t byte : bytes) {
     Bytes part = ReceiveByte(byte);
     answer.insert(answer.end(), part.begin(), part.end());
   }
+  EndOfBurst();
   return answer;
 }
 
@@ -496,7 +498,7 @@ TEST_F(BootloaderTest, LineFaultsDamageTheFrameOrAnswerTheyAreAimedAt) {
     Feed({Wake, 0xCC});
     const Bytes frame = ProgramFrame(0x40, Filled(64, 0xA5), false);
     EXPECT_EQ(Feed(frame), c.firstAnswer) << c.name;
-    if (FramePending()) DropPartialFrame();
+    if (FramePending()) DropPartialFrame();  // the line went quiet
     EXPECT_EQ(Feed(frame), c.resendAnswer) << c.name;
     EXPECT_EQ(SimulatedDevices()[0].flash[0x40], c.stored ? 0xA5 : -1) << c.name;
     const LineFaultCounts& line = LineFaultTotals();
@@ -557,6 +559,22 @@ TEST_F(BootloaderTest, RandomLineFaultsRepeatWithTheirSeed) {
   EXPECT_EQ(traffic(5), first);
   EXPECT_NE(traffic(6), first);
   EXPECT_NE(std::count(first.begin(), first.end(), 'N'), 0) << "some frames came damaged";
+}
+
+// The updater sends nothing more before it has the answer, so a byte that follows a frame's end in
+// the same burst is line damage. Taken as the start of the next frame, a checksum byte pushed out
+// by a doubled byte would turn the resend into a rotated frame whose sum is still right.
+TEST_F(BootloaderTest, BytesAfterAFramesEndInTheSameBurstAreDropped) {
+  StartBootloader(Line({Device(72, 9)}));
+  Feed({Wake, 0xCC});
+  const Bytes frame = ProgramFrame(0x40, Filled(64, 0xA5), false);
+  Bytes doubled = frame;
+  doubled.insert(doubled.begin() + 10, doubled[10]);
+  EXPECT_EQ(Feed(doubled), Refusal);
+  EXPECT_FALSE(FramePending());
+  EXPECT_EQ(Feed(frame), Ack) << "the resend is taken whole";
+  EXPECT_EQ(RunTotals().discardedBytes, 1);
+  EXPECT_EQ(RunTotals().violations, 0);
 }
 
 TEST_F(BootloaderTest, AChipOutsideTheTableIdentifiesButTakesNoFrames) {
