@@ -56,6 +56,19 @@ bool Expected(const RunPlan& plan, const Verdict& verdict) {
          std::find(texts.begin(), texts.end(), verdict.lastText) != texts.end();
 }
 
+// How long a run may go on after SIGINT and still succeed: the stop is taken at the next 5 ms
+// poll, but the Upgrade window's pause of 2 s after its 8-bit device is no wait that takes it, and
+// its run is over after that pause.
+constexpr double StopGraceSeconds = 0.3;
+constexpr double UpgradeStopGraceSeconds = 2.5;
+
+bool StopIgnored(const RunPlan& plan, const RunObservation& run, bool succeeded) {
+  if (plan.kind != FaultKind::Stop || !run.stopSent || !succeeded) return false;
+  const double grace =
+      plan.build == SoakBuild::Upgrade ? UpgradeStopGraceSeconds : StopGraceSeconds;
+  return run.seconds - run.stopSeconds > grace;
+}
+
 struct Finding {
   bool Verdict::*flag;
   const char* name;
@@ -70,6 +83,7 @@ const Finding Findings[] = {
     {&Verdict::falseSuccess, "false-success"},
     {&Verdict::strayFalseSuccess, "stray-false-success"},
     {&Verdict::disagrees, "disagrees"},
+    {&Verdict::stopIgnored, "stop-ignored"},
     {&Verdict::unexpected, "unexpected"},
 };
 
@@ -103,6 +117,7 @@ Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedM
   v.disagrees = exited && (run.exitStatus < 0 || run.exitStatus > 1 ||
                            (textKnown && (run.exitStatus == 0) != successText));
   v.unexpected = exited && !v.disagrees && !v.strayAnswer && !wrongMemory && !Expected(plan, v);
+  v.stopIgnored = exited && StopIgnored(plan, run, v.claimedSuccess && v.memoryCorrect);
 
   v.verdict = run.exitStatus == 0 ? "ok" : "failed";
   for (const Finding& finding : Findings) {
@@ -118,5 +133,10 @@ Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedM
     v.why =
         "exit status " + std::to_string(run.exitStatus) + " with last text \"" + v.lastText + "\"";
   if (v.unexpected) v.why = "not the outcome the fault leads to";
+  if (v.stopIgnored) {
+    v.why = "the stop request was not honoured: the run went on " +
+            std::to_string(static_cast<int>((run.seconds - run.stopSeconds) * 1000)) +
+            " ms and succeeded";
+  }
   return v;
 }

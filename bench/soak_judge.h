@@ -26,9 +26,10 @@ struct Verdict {
   bool bootloaderWrite = false;
   bool bricked = false;  // the reset vector was written and leads elsewhere
   bool framesBeforeProgramMode = false;
-  bool disagrees = false;   // exit status and final text tell different stories
-  bool unexpected = false;  // the outcome is not what the fault leads to
-  std::string verdict;      // ok, failed, or the gravest finding
+  bool disagrees = false;    // exit status and final text tell different stories
+  bool unexpected = false;   // the outcome is not what the fault leads to
+  bool stopIgnored = false;  // the run went on to success long after the stop request
+  std::string verdict;       // ok, failed, or the gravest finding
   std::string why;
 };
 

@@ -158,14 +158,14 @@ void PlanLineFault(RunPlan& plan, RunRandom& random, const char* option, const c
                             Text(answers ? " in the answer to frame %d" : " in frame %d", frame));
 }
 
+// The next frame is refused: a stray K taken for its answer hides the refusal, and the frame is
+// missing from the device although the run goes on. Without the refusal it would do no harm.
 void PlanLateAck(RunPlan& plan, RunRandom& random) {
   const int frame = random.Between(1, plan.Frames() - 1);
   const int after = random.Between(1, FrameLength(plan, frame + 1));
-  AddFault(plan, {"--late-ack", Text("%d:%d", frame, after)},
-           Text("K of frame %d again after %d bytes of the next", frame, after));
-  if (random.OneIn(2)) {
-    AddFault(plan, {"--refuse", std::to_string(frame + 1)}, Text("frame %d refused", frame + 1));
-  }
+  AddFault(plan, {"--late-ack", Text("%d:%d", frame, after), "--refuse", std::to_string(frame + 1)},
+           Text("K of frame %d again after %d bytes of frame %d, which is refused", frame, after,
+                frame + 1));
 }
 
 void PlanFault(RunPlan& plan, RunRandom& random) {

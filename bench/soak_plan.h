@@ -25,7 +25,7 @@ enum class FaultKind : uint8_t {
   LineOutDrop,
   LineOutChange,
   LineOutDouble,
-  LateAck,     // a late duplicate K, perhaps followed by a refusal of the next frame
+  LateAck,     // a late duplicate K while the next frame, which is refused, arrives
   RefusalToK,  // a refusal that reaches the updater as K
   Vanish,
   Stop,        // SIGINT to the CLI

@@ -77,12 +77,14 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
   bricked += verdict.bricked;
   disagreements += verdict.disagrees;
   unexpected += verdict.unexpected;
+  stopsIgnored += verdict.stopIgnored;
   framesBeforeProgramMode += verdict.framesBeforeProgramMode;
   if (verdict.strayAnswer) {
+    const size_t kind = plan.kind == FaultKind::LateAck ? 0 : 1;
     const size_t paced = plan.paced ? 1 : 0;
-    ++stray.runs[paced];
-    stray.taken[paced] += verdict.strayFalseSuccess;
-    stray.harmless[paced] += !verdict.strayFalseSuccess;
+    ++stray.runs[kind][paced];
+    stray.taken[kind][paced] += verdict.strayFalseSuccess;
+    stray.harmless[kind][paced] += !verdict.strayFalseSuccess;
   }
   if (verdict.verdict != "ok" && verdict.verdict != "failed") {
     findings.push_back(RunJson(plan, run, verdict));
@@ -114,19 +116,23 @@ std::string SoakTally::Table() const {
   table += Row("bricked devices", bricked);
   table += Row("exit status and text disagree", disagreements);
   table += Row("unexpected outcomes", unexpected);
+  table += Row("stop requests not honoured", stopsIgnored);
   table += Row("frames before programming mode", framesBeforeProgramMode);
   table += Row("runs the soak could not run", setupErrors);
-  char stray[256];
-  std::snprintf(stray, sizeof stray,
-                "\nStray answers (a late duplicate K, an N that arrives as K)\n"
-                "  %-20s %8s %8s %8s\n  %-20s %8d %8d %8d\n  %-20s %8d %8d %8d\n",
-                "line", "runs", "taken", "harmless", "with wire timing", this->stray.runs[1],
-                this->stray.taken[1], this->stray.harmless[1], "without", this->stray.runs[0],
-                this->stray.taken[0], this->stray.harmless[0]);
-  table += stray;
+  table += "\nStray answers (no checksum guards an answer)   runs   taken  harmless\n";
+  const char* const kinds[2] = {"late duplicate K", "N that arrives as K"};
+  const char* const lines[2] = {"no wire timing", "paced line"};
+  for (size_t kind = 0; kind < 2; ++kind) {
+    for (size_t paced = 0; paced < 2; ++paced) {
+      char row[128];
+      std::snprintf(row, sizeof row, "  %-20s %-22s %6d  %6d  %8d\n", kinds[kind], lines[paced],
+                    stray.runs[kind][paced], stray.taken[kind][paced], stray.harmless[kind][paced]);
+      table += row;
+    }
+  }
   table +=
-      "  (taken: the stray K passed for the answer to a frame and the run claimed success\n"
-      "   over memory that differs from the image; harmless: written right, or failed)\n";
+      "  (taken: the stray K passed for the answer to a refused frame and the run claimed\n"
+      "   success over memory that differs from the image; harmless: written right, or failed)\n";
   if (!findings.empty()) {
     table += "\nRuns with findings\n";
     for (const std::string& finding : findings) table += "  " + finding + "\n";

@@ -19,11 +19,12 @@ struct KindTally {
   int failed = 0;
 };
 
-// Stray answers by whether the line kept its wire timing (index 1) or not (0).
+// Stray answers by their kind (a late duplicate K, index 0, or an N changed into a K, 1) and by
+// whether the line kept its wire timing (index 1) or not (0).
 struct StrayTally {
-  std::array<int, 2> runs{};      // a stray K reached the updater
-  std::array<int, 2> taken{};     // it was taken for an answer: a false success
-  std::array<int, 2> harmless{};  // the run still wrote the image right, or failed
+  std::array<std::array<int, 2>, 2> runs{};      // a stray K reached the updater
+  std::array<std::array<int, 2>, 2> taken{};     // it passed for an answer: a false success
+  std::array<std::array<int, 2>, 2> harmless{};  // the image was written right, or the run failed
 };
 
 struct SoakTally {
@@ -36,6 +37,7 @@ struct SoakTally {
   int bricked = 0;
   int disagreements = 0;
   int unexpected = 0;
+  int stopsIgnored = 0;
   int framesBeforeProgramMode = 0;
   int setupErrors = 0;
   StrayTally stray;

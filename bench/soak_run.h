@@ -25,6 +25,7 @@ struct RunObservation {
   int signal = 0;          // the CLI died by this signal
   bool hung = false;       // still running at the bound, then killed
   bool stopSent = false;
+  double stopSeconds = 0;  // when the stop request went out, from the CLI's start
   bool readerClosed = false;
   std::vector<std::string> lines;  // what the CLI printed, as far as it was read
   std::string errors;              // its standard error

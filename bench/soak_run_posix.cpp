@@ -140,6 +140,7 @@ void FollowCli(const RunPlan& plan, const SoakPrograms& programs, pid_t cli, int
     if (plan.kind == FaultKind::Stop && !run.stopSent && firstLine &&
         now - *firstLine >= std::chrono::duration<double>(plan.stopAfterSeconds)) {
       run.stopSent = kill(cli, SIGINT) == 0;
+      run.stopSeconds = std::chrono::duration<double>(now - start).count();
     }
     int status = 0;
     if (waitpid(cli, &status, WNOHANG) == cli) {

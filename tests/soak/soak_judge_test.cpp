@@ -83,7 +83,7 @@ TEST(SoakJudge, NamesTheGravestFindingOfARun) {
   }
 }
 
-TEST(SoakJudge, ACrashOrAHangOutranksEverythingElse) {
+TEST(SoakJudge, CrashesHangsLostStopsAndLostReaders) {
   RunPlan plan;
   plan.kind = FaultKind::ReaderGone;
   plan.devices = {nullptr};
@@ -98,7 +98,20 @@ TEST(SoakJudge, ACrashOrAHangOutranksEverythingElse) {
   EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "hang");
 
   // Without its reader the CLI's texts are unknown; its exit status and the memory decide.
+  // A stop is taken at the next poll; a run that goes on to success long after it lost it.
+  plan.kind = FaultKind::Stop;
   run.hung = false;
+  run.exitStatus = 0;
+  run.flash = {Image};
+  run.lines = {"status:  Program Ok "};
+  run.stopSent = true;
+  run.stopSeconds = 0.4;
+  run.seconds = 1.6;
+  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "stop-ignored");
+  run.seconds = 0.45;
+  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "ok") << "it came as the run ended";
+
+  plan.kind = FaultKind::ReaderGone;
   run.readerClosed = true;
   run.exitStatus = 0;
   run.flash = {Image};
