@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/headless/headless.h"
 #include "fuzz/fuzz_check.h"
 #include "ui/serial_setup.h"
 
@@ -36,6 +37,8 @@ bool SameName(const std::string& a, const std::string& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   static TForm3 dialog;
+  // The headless backend records every change of a control; one input's are enough.
+  ResetHeadless();
   const auto position = static_cast<int16_t>(data[0] | data[1] << 8);
   const std::vector<std::string> names = PortNames(data + 2, size - 2);
   dialog.ComboBox1.Clear();
