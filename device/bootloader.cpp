@@ -41,7 +41,8 @@ struct BootloaderState {
   std::vector<uint8_t> lastFrame;
   int frameNumber = 0;
   int refusalsLeft = 0;
-  int ackedFrame = 0;  // the last frame answered K
+  int ackedFrame = 0;       // the last frame answered K
+  bool storeTried = false;  // the current frame has been stored, or refused as a violation
   // The frame the updater is sending as the line sees it: how many it has begun (resends
   // counted) and how many bytes of this one have come, dropped ones included.
   bool sendingOpen = false;
@@ -196,14 +197,14 @@ bool IsSilent(int frameNumber) {
 
 // The bootloader keeps the high address bits of the EEPROM itself: a frame whose one-byte address
 // lies below the previous one's starts the next 256 bytes.
-bool StoreEeprom(DeviceRecord& device, bool resend) {
+bool StoreEeprom(DeviceRecord& device, bool firstStore) {
   const std::vector<uint8_t>& frame = State.frame;
   if (frame[3] != EepromMarks[0] || frame[4] != EepromMarks[1]) {
     ++device.counts.malformed;
     return false;
   }
   int address = frame[1];
-  if (!resend) {
+  if (firstStore) {
     if (address < device.lastEepromAddress) ++device.eepromPage;
     device.lastEepromAddress = address;
     ++device.counts.eepromFrames;
@@ -217,7 +218,7 @@ bool StoreEeprom(DeviceRecord& device, bool resend) {
   return true;
 }
 
-bool StoreProgram(DeviceRecord& device, bool resend) {
+bool StoreProgram(DeviceRecord& device, bool firstStore) {
   const std::vector<uint8_t>& frame = State.frame;
   uint32_t address = (frame[0] << 16) | (frame[1] << 8) | frame[2];
   uint32_t length = ProgramDataLength(device, frame);
@@ -227,7 +228,7 @@ bool StoreProgram(DeviceRecord& device, bool resend) {
   }
   const uint8_t* data = frame.data() + ProgramHeaderLength(device);
   if (!StoreProgramBytes(device, address, data, static_cast<int32_t>(length))) {
-    if (!resend) {
+    if (firstStore) {
       ++device.counts.violations;
       ++State.totals.violations;
       device.violationAddresses.push_back(address);
@@ -235,12 +236,12 @@ bool StoreProgram(DeviceRecord& device, bool resend) {
     return false;
   }
   bool fixBlock = address == static_cast<uint32_t>(device.layout.programEnd);
-  if (!resend) ++(fixBlock ? device.counts.fixFrames : device.counts.programFrames);
+  if (firstStore) ++(fixBlock ? device.counts.fixFrames : device.counts.programFrames);
   if (fixBlock) device.written = true;
   return true;
 }
 
-std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device, bool resend) {
+std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device) {
   if (!ChecksumGood(State.frame)) {
     ++device.counts.badChecksums;
     return {Refusal};
@@ -256,8 +257,11 @@ std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device, bool resend) {
     ++State.totals.faults;
     return {Refusal};
   }
-  bool stored =
-      State.frame[0] == EepromCommand ? StoreEeprom(device, resend) : StoreProgram(device, resend);
+  // A frame is counted when it is first stored, which may be at a resend after a refusal.
+  const bool firstStore = !State.storeTried;
+  State.storeTried = true;
+  bool stored = State.frame[0] == EepromCommand ? StoreEeprom(device, firstStore)
+                                                : StoreProgram(device, firstStore);
   return {stored ? Ack : Refusal};
 }
 
@@ -280,8 +284,9 @@ std::vector<uint8_t> TakeCheckedFrame() {
     ++State.totals.frames;
     State.lastFrame = State.frame;
     State.refusalsLeft = RefusalsOf(State.frameNumber);
+    State.storeTried = false;
   }
-  std::vector<uint8_t> answer = JudgeCheckedFrame(device, resend);
+  std::vector<uint8_t> answer = JudgeCheckedFrame(device);
   if (!resend) State.answerFrame = State.frameNumber;
   if (answer == std::vector<uint8_t>{Ack} && State.ackedFrame != State.frameNumber) {
     State.ackedFrame = State.frameNumber;

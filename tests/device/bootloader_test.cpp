@@ -209,6 +209,23 @@ TEST_F(BootloaderTest, RefusesAndRecordsWritesIntoTheBootloaderButTakesTheFixBlo
   }
 }
 
+// A frame refused on its first sending is judged when it is resent, and counted then.
+TEST_F(BootloaderTest, AFrameFirstRefusedIsCountedWhenItsResendIsJudged) {
+  DeviceOptions options = Line({Device(66, 9)});
+  options.faults.refusals = {{1, 1}, {2, 1}};
+  StartBootloader(options);
+  Feed({Wake, 0xCC});
+  const Bytes intoBootloader = ProgramFrame(0x7E80, Filled(64, 0x11), false);
+  EXPECT_EQ(Feed(intoBootloader), Refusal);
+  EXPECT_EQ(Feed(intoBootloader), Refusal);
+  const Bytes program = ProgramFrame(0x40, Filled(64, 0x22), false);
+  EXPECT_EQ(Feed(program), Refusal);
+  EXPECT_EQ(Feed(program), Ack);
+  const DeviceRecord& device = SimulatedDevices()[0];
+  EXPECT_EQ(device.counts.violations, 1);
+  EXPECT_EQ(device.counts.programFrames, 1);
+}
+
 TEST_F(BootloaderTest, StoresTheFlashUnscrambledWithTheGivenOrWorkedOutConstant) {
   constexpr uint8_t K = 0x5A;
   // Code 72 from version 5 jumps with 40 EF 7F F0; the updater scrambles the jump with key(0).
@@ -310,17 +327,24 @@ TEST_F(BootloaderTest, APlainImageOrAnUnknownJumpLeavesTheFlashAsReceived) {
       << "no constant makes a GOTO of it";
 }
 
+// The first frame of the next 256 bytes opens the page also when it is refused and resent.
 TEST_F(BootloaderTest, EepromFramesBeyondOneByteAddressesFillTheNextPage) {
-  StartBootloader(Line({Device(72, 9)}));
+  DeviceOptions options = Line({Device(72, 9)});
+  options.faults.refusals = {{257, 2}};
+  StartBootloader(options);
   Feed({Wake, 0xCC});
+  auto value = [](int index) { return static_cast<uint8_t>(index * 7 + (index >> 8)); };
   for (int index = 0; index < 300; ++index) {
-    Bytes frame = WithChecksum(
-        {0x40, static_cast<uint8_t>(index), static_cast<uint8_t>(index * 7), 0x01, 0x00});
-    ASSERT_EQ(Feed(frame), Ack) << index;
+    Bytes frame = WithChecksum({0x40, static_cast<uint8_t>(index), value(index), 0x01, 0x00});
+    Bytes answer = Feed(frame);
+    while (answer == Refusal) answer = Feed(frame);
+    ASSERT_EQ(answer, Ack) << index;
   }
   const DeviceRecord& device = SimulatedDevices()[0];
-  EXPECT_EQ(device.eeprom[299], static_cast<uint8_t>(299 * 7));
-  EXPECT_EQ(device.eeprom[255], static_cast<uint8_t>(255 * 7));
+  EXPECT_EQ(device.eeprom[0], value(0));
+  EXPECT_EQ(device.eeprom[255], value(255));
+  EXPECT_EQ(device.eeprom[256], value(256));
+  EXPECT_EQ(device.eeprom[299], value(299));
   EXPECT_EQ(device.counts.eepromFrames, 300);
 
   StartBootloader(Line({Device(199, 9)}));
