@@ -3,42 +3,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include "app/build_config.h"
 #include "engine/frame_plan.h"
 #include "engine/reply.h"
+#include "engine/run_events.h"
 #include "serial/port_table.h"
-#include "ui/status.h"
-#include "ui/updater_window.h"
-#include "ui/windows.h"
 
 namespace {
 
 constexpr int MaxSends = 5;
 constexpr int ReplyWaitMs = 2000;
-
-struct ResultText {
-  ResultCode code;
-  const char* text;
-};
-
-constexpr ResultText ResultTexts[] = {
-    {-1, " not Response "},
-    {-2, " User Abort !! "},
-    {-3, " CHK Error !! "},
-    {-4, " Incompatible Bootloader !! "},
-};
-
-// Every window variant creates the Updater window, so its status bar always takes the resend count.
-void ShowResend(int attempt) {
-  if (Form1 == nullptr) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "Resend %d", attempt);
-  Form1->StatusBar1.SetPanelText(MessagePanel, text);
-  Form1->StatusBar1.Repaint();
-}
 
 void WriteSumFrame(uint8_t command, const char* payload) {
   uint8_t frame[2 + 255 + 2];
@@ -67,7 +43,7 @@ ResultCode SendChecked(uint8_t* frame, int count) {
         return 0;
       default:
         // The bootloader answers N when the frame arrived damaged: the same bytes go out again.
-        ShowResend(attempt);
+        Events().Resend(attempt);
         if (attempt + 1 >= MaxSends) return -3;
         break;
     }
@@ -75,9 +51,7 @@ ResultCode SendChecked(uint8_t* frame, int count) {
 }
 
 void ReportResult(ResultCode code) {
-  for (const ResultText& entry : ResultTexts) {
-    if (entry.code == code) ShowStatus(entry.text, clRed, 0);
-  }
+  if (code < 0 && *ResultText(code) != 0) FinishRun(static_cast<RunCode>(code), ResultText(code));
 }
 
 void SendAccessFrame() {

@@ -10,7 +10,7 @@ using ResultCode = int16_t;
 
 // The buffer needs room for count + 1 bytes: the checksum goes at position count.
 ResultCode SendChecked(uint8_t* frame, int count);
-// Shows the text of a negative code in red and ends the update display; other codes show nothing.
+// Ends the run with a negative code and its text; other codes report nothing.
 void ReportResult(ResultCode code);
 void SendAccessFrame();
 void SendFollowUpFrame();

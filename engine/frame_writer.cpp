@@ -2,23 +2,15 @@
 #include "engine/frame_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "engine/frame_plan.h"
 #include "engine/reply.h"
-#include "forms/controls.h"
+#include "engine/run_events.h"
 #include "images/chip_layout.h"
 #include "images/region_table.h"
-#include "ui/status.h"
-#include "ui/upgrade_window.h"
-#include "ui/windows.h"
 
 namespace {
-
-bool UpdaterOnScreen() {
-  return Form6 == nullptr && Form5 == nullptr;
-}
 
 uint8_t KeyOf(int32_t address) {
   return ScrambleKey(static_cast<uint8_t>(address), ScramblingEnabled);
@@ -40,24 +32,17 @@ ResultCode Failed(ResultCode code) {
   return code;
 }
 
-void ShowFrameStart(TStatusBar& statusBar, int32_t address) {
-  if (!UpdaterOnScreen()) return;
-  char text[48];
-  std::snprintf(text, sizeof text, "Program %05d (%05x)", address, address);
-  statusBar.SetPanelText(MessagePanel, text);
-}
-
 // Every program frame must arrive: a silent bootloader ends the write like a refusing one, or a
 // missing block would end in success.
-ResultCode WriteProgram(TProgressBar& progressBar, TStatusBar& statusBar, int32_t byteCount,
-                        const FrameGeometry& geometry) {
-  progressBar.SetPosition(0);
-  progressBar.SetMax(byteCount / geometry.addressUnit);
+ResultCode WriteProgram(int32_t byteCount, const FrameGeometry& geometry) {
+  RunEvents& events = Events();
+  events.BarPosition(0);
+  events.BarMax(byteCount / geometry.addressUnit);
   for (const ProgramBlock& block :
        PlanProgramBlocks(byteCount, geometry, DeviceInfo.skipStart, DeviceInfo.skipLength)) {
-    ShowFrameStart(statusBar, block.address);
+    events.ProgramFrame(block.address);
     if (!block.last) {
-      progressBar.SetPosition(block.next);
+      events.BarPosition(block.next);
       if (block.skipped) continue;
     }
     uint8_t fill = 0xFF ^ KeyOf(block.address);
@@ -67,46 +52,36 @@ ResultCode WriteProgram(TProgressBar& progressBar, TStatusBar& statusBar, int32_
   return 0;
 }
 
-ResultCode WriteFixBlock(TStatusBar& statusBar, int32_t blockSize, int32_t programEnd) {
-  if (Form6 == nullptr) statusBar.SetPanelText(MessagePanel, "Fix Program");
+ResultCode WriteFixBlock(int32_t blockSize, int32_t programEnd) {
+  Events().FixBlock();
   ResultCode code = Send(FixFrameBytes(programEnd, blockSize, CurrentImage.tailBytes,
                                        CurrentImage.tailLength, InsertKeyOf(programEnd)));
   return code < 0 ? Failed(code) : 0;
 }
 
-TStatusBar* EepromStatusBar(TStatusBar& statusBar) {
-  if (Form6 != nullptr) return nullptr;
-  if (Form5 != nullptr) return &Form5->StatusBar1;
-  return &statusBar;
-}
-
-ResultCode WriteEeprom(TProgressBar& progressBar, TStatusBar& statusBar) {
+ResultCode WriteEeprom() {
   if (CurrentImage.eepromCount <= 0) return 0;
-  progressBar.SetPosition(0);
-  progressBar.SetMax(CurrentImage.eepromCount);
-  TStatusBar* messages = EepromStatusBar(statusBar);
+  RunEvents& events = Events();
+  events.BarPosition(0);
+  events.BarMax(CurrentImage.eepromCount);
   for (int32_t i = 0; i < CurrentImage.eepromCount; ++i) {
-    if (messages != nullptr) {
-      char text[32];
-      std::snprintf(text, sizeof text, "Program EEP %d", i);
-      messages->SetPanelText(MessagePanel, text);
-    }
+    events.EepromByte(i);
     ResultCode code = Send(EepromFrameBytes(i, CurrentImage.eepromBytes[i]));
     if (code < 0) return Failed(code);
-    progressBar.SetPosition(i);
+    events.BarPosition(i);
   }
   return 0;
 }
 
 }  // namespace
 
-ResultCode WriteImage(TProgressBar& progressBar, TStatusBar& statusBar, int32_t byteCount,
-                      int32_t blockSize, int32_t programEnd, int16_t fillLastBlock) {
+ResultCode WriteImage(int32_t byteCount, int32_t blockSize, int32_t programEnd,
+                      int16_t fillLastBlock) {
   int32_t jumpLength = std::min(ChipLayout.jumpLength, CurrentImage.programSize);
   PatchJump(CurrentImage.programBytes, ChipLayout.jumpBytes, jumpLength, InsertKeyOf(0));
   FrameGeometry geometry{blockSize, ChipLayout.addressUnit, fillLastBlock != 0};
-  ResultCode code = WriteProgram(progressBar, statusBar, byteCount, geometry);
-  if (code == 0) code = WriteFixBlock(statusBar, blockSize, programEnd);
-  if (code == 0) code = WriteEeprom(progressBar, statusBar);
+  ResultCode code = WriteProgram(byteCount, geometry);
+  if (code == 0) code = WriteFixBlock(blockSize, programEnd);
+  if (code == 0) code = WriteEeprom();
   return code;
 }

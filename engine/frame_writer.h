@@ -6,9 +6,6 @@
 
 #include "engine/checked_frame.h"
 
-class TProgressBar;
-class TStatusBar;
-
 // 0 when everything was written, else the code of the frame that ended the write (already shown).
-ResultCode WriteImage(TProgressBar& progressBar, TStatusBar& statusBar, int32_t byteCount,
-                      int32_t blockSize, int32_t programEnd, int16_t fillLastBlock);
+ResultCode WriteImage(int32_t byteCount, int32_t blockSize, int32_t programEnd,
+                      int16_t fillLastBlock);

@@ -10,16 +10,13 @@
 #include "engine/checked_frame.h"
 #include "engine/compatibility.h"
 #include "engine/frame_writer.h"
-#include "engine/image_reports.h"
 #include "engine/reply.h"
+#include "engine/run_events.h"
 #include "engine/search.h"
-#include "forms/controls.h"
 #include "images/chip_layout.h"
 #include "images/names.h"
 #include "images/region_table.h"
 #include "serial/port_table.h"
-#include "ui/status.h"
-#include "ui/windows.h"
 
 uint8_t MultiDeviceMode;
 
@@ -79,7 +76,7 @@ void ClearTailBytes(uint8_t column) {
 }
 
 // Sizes of the run for a supported chip; false (already reported) when there is nothing to write.
-bool PlanRun(RunPlan& plan, TStatusBar& statusBar) {
+bool PlanRun(RunPlan& plan) {
   const ChipInfo& chip = *plan.chip;
   SelectChipLayout(chip.chipCode, DeviceInfo.bootloaderVersion);
   plan.blockSize = chip.blockSize;
@@ -90,15 +87,15 @@ bool PlanRun(RunPlan& plan, TStatusBar& statusBar) {
   } else {
     plan.byteCount = CurrentImage.programSize;
     if (2 * plan.programEnd < CurrentImage.programSize) {
-      ReportImageTooBig();
+      FinishRun(RunCode::ImageTooBig, " Hex too Big !! ");
       return false;
     }
   }
   if (CurrentImage.programSize <= 1) {
-    ReportNoImage();
+    FinishRun(RunCode::NoImage, " No Hex inside !! ");
     return false;
   }
-  statusBar.SetPanelText(DevicePanel, chip.statusText);
+  Events().PanelText(StatusPanel::Device, chip.statusText);
   return true;
 }
 
@@ -116,7 +113,7 @@ void ReadImageCodes(const ChipInfo& chip) {
 }
 
 // Image board 0 or 255 means "any board"; an old bootloader reports nothing to compare with.
-bool ImageRefused(TStatusBar& statusBar) {
+bool ImageRefused() {
   uint8_t imagePrint = CurrentImage.printIndex;
   if (imagePrint == 0 || imagePrint == 255 || !DeviceInfo.versionSeen) return false;
   if (ImageSuitsDevice(DeviceInfo.printIndex, DeviceInfo.preparationCode, imagePrint,
@@ -126,50 +123,28 @@ bool ImageRefused(TStatusBar& statusBar) {
   char text[96];
   std::snprintf(text, sizeof text, "%s - Preparation %x", PrintName(imagePrint),
                 CurrentImage.preparationCode);
-  ShowStatus(text, clRed, 0);
-  statusBar.SetPanelText(DevicePanel, "Warning!!");
-  statusBar.SetPanelText(InfoPanel, "not suitable apparatus");
+  FinishRun(RunCode::ImageNotSuitable, text);
   return true;
-}
-
-void ShowLoaded(TStatusBar& statusBar, int32_t byteCount) {
-  if (Form6 != nullptr || Form5 != nullptr) return;
-  int32_t unit = ChipLayout.addressUnit;
-  char text[64];
-  std::snprintf(text, sizeof text, "Loaded %d bytes (%04X to %04X)",
-                CurrentImage.programSize / unit, 0, byteCount / unit);
-  statusBar.SetPanelText(InfoPanel, text);
 }
 
 // Bootloaders from version 5 on wait for this byte before they take frames; their answer carries
 // nothing the run needs.
-void EnterProgrammingMode(TStatusBar& statusBar) {
+void EnterProgrammingMode() {
   if (!DeviceInfo.versionSeen || DeviceInfo.bootloaderVersion < 5) return;
-  statusBar.SetPanelText(MessagePanel, "Entry in PrgMode");
+  Events().PanelText(StatusPanel::Message, "Entry in PrgMode");
   ReplyParser.ackReceived = 0;
   ReplyParser.refusalReceived = 0;
   WritePort(ConfiguredPort, &EnterProgramByte, 1);
   WaitReply(2000);
 }
 
-void ShowSuccess(TStatusBar& statusBar) {
-  if (Form6 != nullptr) {
-    ShowProgress("Successfully updated", clGreen);
-  } else if (Form5 != nullptr) {
-    statusBar.SetPanelText(MessagePanel, "Program OK");
-  } else {
-    ShowStatus(" Program Ok ", clGreen, 1);
-  }
-  ShowUpdateIdle();
-}
-
-}  // namespace
-
-int PrgMode(TProgressBar& progressBar, TStatusBar& statusBar) {
-  progressBar.SetPosition(0);
-  progressBar.SetSmooth(false);
+// The run itself; PrgMode reports what it returns as the images left.
+int RunProgramming() {
+  RunEvents& events = Events();
+  events.BarPosition(0);
+  events.BarSmooth(false);
   if (DeviceInfo.bootloaderVersion >= FirstIncompatibleVersion) {
-    ShowIdentification();
+    events.Identified(CurrentIdentification());
     ReportResult(-4);
     return 0;
   }
@@ -180,24 +155,23 @@ int PrgMode(TProgressBar& progressBar, TStatusBar& statusBar) {
 
   RunPlan plan{FindChip(DeviceInfo.chipCode)};
   if (plan.chip == nullptr) {
-    ShowStatus(" Error !! ", clRed, 0);
-    statusBar.SetPanelText(DevicePanel, "Unknow Device");
+    FinishRun(RunCode::UnknownDevice, " Error !! ");
     return 0;
   }
-  if (!PlanRun(plan, statusBar)) return 0;
+  if (!PlanRun(plan)) return 0;
   ReadImageCodes(*plan.chip);
-  ShowImageMark(static_cast<uint8_t>(CurrentImage.plain != 0));
-  ShowIdentification();
-  if (ImageRefused(statusBar)) return 0;
-  ShowLoaded(statusBar, plan.byteCount);
-  EnterProgrammingMode(statusBar);
-  ShowProgress(" Programming... ", clBtnFace);
-  if (WriteImage(progressBar, statusBar, plan.byteCount, plan.blockSize, plan.programEnd,
-                 plan.chip->fillLastBlock) < 0) {
+  events.ImageMark(CurrentImage.plain != 0);
+  events.Identified(CurrentIdentification());
+  if (ImageRefused()) return 0;
+  events.ImageLoaded(CurrentImage.programSize / ChipLayout.addressUnit,
+                     plan.byteCount / ChipLayout.addressUnit);
+  EnterProgrammingMode();
+  events.Programming();
+  if (WriteImage(plan.byteCount, plan.blockSize, plan.programEnd, plan.chip->fillLastBlock) < 0) {
     return 0;
   }
-  progressBar.SetPosition(0);
-  ShowSuccess(statusBar);
+  events.BarPosition(0);
+  FinishRun(RunCode::Written, " Program Ok ");
   MarkImageDone(column);
   if (!MultiDeviceMode) return 0;
   if (column == PausedColumn) {
@@ -205,4 +179,12 @@ int PrgMode(TProgressBar& progressBar, TStatusBar& statusBar) {
     ReadAndDiscard();
   }
   return PendingImageCount;
+}
+
+}  // namespace
+
+int PrgMode() {
+  int remaining = RunProgramming();
+  Events().ImagesLeft(remaining);
+  return remaining;
 }

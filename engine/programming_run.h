@@ -1,14 +1,11 @@
 // The programming run after a successful search: version, image, size and suitability checks,
-// programming mode, the write itself and the outcome display; multi-device follow-ups.
+// programming mode, the write itself and its outcome; multi-device follow-ups.
 #pragma once
 
 #include <cstdint>
-
-class TProgressBar;
-class TStatusBar;
 
 extern uint8_t MultiDeviceMode;
 
 // 0 when the run ends; in multi-device mode 1 for a device already written, else the images
 // still pending after a successful write.
-int PrgMode(TProgressBar& progressBar, TStatusBar& statusBar);
+int PrgMode();

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/reply.h"
-#include "forms/application.h"
+#include "engine/run_events.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 
@@ -100,7 +100,7 @@ ReplyEvent TakeHeldAck() {
 ReplyEvent Wait(int milliseconds, AnswerWindow* window) {
   for (int poll = 0; poll < milliseconds / SliceMs; ++poll) {
     bool answered = ListenUntil(Clock::now() + Slice, window);
-    Application.ProcessMessages();
+    Events().ProcessMessages();
     if (!answered) PollAnswer(window);
     ReplyEvent event = TakeEvent();
     if (event != 0) return event;
@@ -131,7 +131,7 @@ int16_t ReadAndDiscard() {
 void PumpDelay(int milliseconds) {
   for (int remaining = milliseconds; remaining > 0; remaining -= SliceMs) {
     std::this_thread::sleep_for(Slice);
-    Application.ProcessMessages();
+    Events().ProcessMessages();
   }
 }
 

@@ -3,17 +3,16 @@
 #include "engine/search.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 #include "engine/checked_frame.h"
 #include "engine/reply.h"
-#include "forms/controls.h"
+#include "engine/run_events.h"
+#include "images/region_table.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
-#include "ui/status.h"
-#include "ui/updater_window.h"
-#include "ui/windows.h"
 
 uint8_t WakeSelector;
 
@@ -27,9 +26,8 @@ struct WakeRow {
   uint8_t selector;
   uint8_t wakeByte;
 };
-constexpr WakeRow WakeBytes[] = {{1, 0xC6}, {2, 0xC5}};
+constexpr WakeRow WakeBytes[] = {{1, 0xC6}, {2, 0xC5}, {UpgradeWakeSelector, 0xC5}};
 constexpr uint8_t DefaultWakeByte = 0xC2;
-constexpr uint8_t UpgradeWakeByte = 0xC5;
 
 void ResetReplyRecord() {
   ReplyParser.recordState = 0;
@@ -44,68 +42,71 @@ void ResetReplyRecord() {
   ClearDeviceInfo();
 }
 
-void ShowTry(TProgressBar& progressBar, TStatusBar& statusBar, int attempt) {
-  if (Form6 != nullptr) {
-    ShowProgress("Search Device", clBlack);
-    progressBar.SetPosition(SearchTries - attempt);
-  } else if (Form5 != nullptr) {
-    progressBar.SetPosition(SearchTries - attempt);
-    statusBar.SetPanelText(MessagePanel, "Search Device");
-  } else {
-    char text[16];
-    std::snprintf(text, sizeof text, "Try %d", attempt);
-    statusBar.SetPanelText(MessagePanel, text);
-  }
-}
-
 }  // namespace
 
 uint8_t WakeByte() {
-  if (Form5 != nullptr) return UpgradeWakeByte;
   for (const WakeRow& row : WakeBytes) {
     if (row.selector == WakeSelector) return row.wakeByte;
   }
   return DefaultWakeByte;
 }
 
-int16_t SearchDevice(TProgressBar& progressBar, TStatusBar& statusBar) {
+int16_t SearchDevice() {
+  RunEvents& events = Events();
+  BeginRun();
   OpenedPort = -1;
-  if (Form1 != nullptr) Form1->Label2.Hide();
-  progressBar.SetPosition(0);
-  progressBar.SetSmooth(true);
+  events.SearchStarted();
+  events.BarPosition(0);
+  events.BarSmooth(true);
   OpenConfiguredPort();
-  ShowPortPanel(statusBar);
-  ShowUpdateBusy();
+  events.PortOpened();
+  events.Busy();
   if (FlushPort(ConfiguredPort) < 0) {
-    ShowUpdateIdle();
+    FinishRun(RunCode::PortNotUsable);
     return -1;
   }
   ResetReplyRecord();
   uint8_t wake = WakeByte();
-  progressBar.SetState(pbsPaused);
-  progressBar.SetMax(SearchTries);
+  events.BarState(ProgressState::Paused);
+  events.BarMax(SearchTries);
   bool found = false;
   for (int attempt = 0; attempt < SearchTries && !found; ++attempt) {
     DrainInput();
     ClearDeviceInfo();
-    ShowTry(progressBar, statusBar, attempt);
+    events.SearchTry(attempt, SearchTries);
     ReplyParser.ackReceived = 0;
     ReplyParser.refusalReceived = 0;
     WritePort(ConfiguredPort, &wake, 1);
     ReplyEvent event = WaitReply(TryWaitMs);
     if (event == -2) {
       ReportResult(-2);
-      progressBar.SetPosition(0);
+      events.BarPosition(0);
       return -3;
     }
     found = event == 1;
   }
-  progressBar.SetState(pbsNormal);
-  progressBar.SetPosition(0);
+  events.BarState(ProgressState::Normal);
+  events.BarPosition(0);
   if (!found) {
-    statusBar.SetPanelText(MessagePanel, "Device not Found");
-    ShowUpdateIdle();
+    FinishRun(RunCode::DeviceNotFound);
     return -2;
   }
   return 0;
+}
+
+// Erased flash in the device's text field reads 0xFF: it names no release.
+Identification CurrentIdentification() {
+  const DeviceInfoRecord& d = DeviceInfo;
+  const char* release = reinterpret_cast<const char*>(d.releaseText);
+  std::string text = d.releaseText[0] == 0xFF
+                         ? std::string()
+                         : std::string(release, strnlen(release, sizeof d.releaseText));
+  return {d.versionSeen != 0,
+          d.bootloaderVersion,
+          d.printIndex,
+          d.preparationCode,
+          SendsReleaseRecord(d.bootloaderVersion),
+          text,
+          CurrentImage.printIndex,
+          CurrentImage.preparationCode};
 }

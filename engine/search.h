@@ -1,17 +1,17 @@
 // Device search: wake the bootloader on the freshly opened configured port and wait for its
-// identification; the button states of an update and the identification display.
+// identification; what the device said about itself, for the front end.
 #pragma once
 
 #include <cstdint>
 
-class TProgressBar;
-class TStatusBar;
+#include "engine/run_events.h"
 
+// The Upgrade tool family wakes its bootloaders with a byte of its own.
+constexpr uint8_t UpgradeWakeSelector = 3;
 extern uint8_t WakeSelector;
 
 // 0 found, -1 port not usable, -2 no answer after 100 tries, -3 stopped by the operator.
-int16_t SearchDevice(TProgressBar& progressBar, TStatusBar& statusBar);
+int16_t SearchDevice();
 uint8_t WakeByte();
-void ShowUpdateBusy();
-void ShowUpdateIdle();
-void ShowIdentification();
+// The identified device with the codes of the image chosen for it.
+Identification CurrentIdentification();

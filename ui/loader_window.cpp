@@ -181,6 +181,7 @@ TForm6::TForm6() : TForm("Form6") {
 }
 
 TForm6::~TForm6() {
+  RemoveWindowEvents(runEvents);
   if (Form6 == this) Form6 = nullptr;
 }
 
@@ -197,26 +198,15 @@ void TForm6::clearLabel() {
 
 void TForm6::Button1Click() {
   clearLabel();
-  RunWithPortHeld(ChangePort1, [this] {
-    switch (SearchDevice(ProgressBar1, StatusBar1)) {
-      case 0:
-        PrgMode(ProgressBar1, StatusBar1);
-        break;
-      case -1:
-        ShowProgress("Port not valid. Select a new port.", clRed);
-        break;
-      case -2:
-        ShowProgress("The device is not find.", clBlack);
-        break;
-      default:
-        break;
-    }
+  UseWindowEvents(runEvents);
+  RunWithPortHeld(ChangePort1, [] {
+    if (SearchDevice() == 0) PrgMode();
   });
 }
 
 // The progress bar stays red until the next search sets its state again.
 void TForm6::Button2Click() {
-  ShowUpdateIdle();
+  runEvents.Idle();
   AbortRequested = 1;
   ProgressBar1.SetState(pbsError);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "ui/window_events.h"
 
 // "Loader 1.0 -   <identity>   - <build date>"
 std::string LoaderTitle();
@@ -31,6 +32,7 @@ class TForm6 : public TForm {
   TProgressBar ProgressBar1{this, "ProgressBar1"};
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem ChangePort1{this, "ChangePort1"};
+  LoaderEvents runEvents{*this};
 
   void clearLabel();
   void Button1Click();

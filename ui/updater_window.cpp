@@ -149,12 +149,14 @@ TForm1::TForm1() : TForm("Form1") {
 }
 
 TForm1::~TForm1() {
+  RemoveWindowEvents(runEvents);
   if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::Button1Click() {
-  RunWithPortHeld(S1, [this] {
-    if (SearchDevice(ProgressBar1, StatusBar1) == 0) PrgMode(ProgressBar1, StatusBar1);
+  UseWindowEvents(runEvents);
+  RunWithPortHeld(S1, [] {
+    if (SearchDevice() == 0) PrgMode();
   });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/controls.h"
+#include "ui/window_events.h"
 
 class TForm1 : public TForm {
  public:
@@ -22,6 +23,7 @@ class TForm1 : public TForm {
   TProgressBar ProgressBar1{this, "ProgressBar1"};
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem S1{this, "S1"};
+  UpdaterEvents runEvents{*this};
 
   void Button1Click();
   void Button2Click();

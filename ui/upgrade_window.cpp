@@ -101,6 +101,7 @@ TForm5::TForm5() : TForm("Form5") {
   ShowPortPanel(StatusBar1);
   DevicePanel = 3;
 
+  WakeSelector = UpgradeWakeSelector;
   MultiDeviceMode = ContainsKeyword(DisplayIdentity(), TheBuildConfig.multiDeviceKeyword) ? 1 : 0;
   if (MultiDeviceMode) {
     // The image counter takes the right end of the progress row, 5 pixels apart.
@@ -110,6 +111,7 @@ TForm5::TForm5() : TForm("Form5") {
 }
 
 TForm5::~TForm5() {
+  RemoveWindowEvents(runEvents);
   if (Form5 == this) Form5 = nullptr;
 }
 
@@ -118,21 +120,17 @@ void TForm5::Button1Click() {
   ProgressBar2.SetMax(MarkPendingImages() + 1);
   ProgressBar2.SetPosition(0);
   // The port stays put over the whole line of devices, not just over each write.
-  RunWithPortHeld(SerialPort1, [this] {
+  UseWindowEvents(runEvents);
+  RunWithPortHeld(SerialPort1, [] {
     int8_t remaining = 0;
     do {
-      if (SearchDevice(ProgressBar1, StatusBar1) == 0) {
-        remaining = static_cast<int8_t>(PrgMode(ProgressBar1, StatusBar1));
-        ProgressBar2.SetPosition(ProgressBar2.max - remaining);
-      } else {
-        remaining = 0;
-      }
+      remaining = SearchDevice() == 0 ? static_cast<int8_t>(PrgMode()) : 0;
     } while (remaining != 0);
   });
 }
 
 void TForm5::Button2Click() {
-  ShowUpdateIdle();
+  runEvents.Idle();
   AbortRequested = 1;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "ui/window_events.h"
 
 // "Upgrade 1.1 -   <identity>   - <build date>"
 std::string UpgradeTitle();
@@ -21,6 +22,7 @@ class TForm5 : public TForm {
   TProgressBar ProgressBar2{this, "ProgressBar2"};
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem SerialPort1{this, "SerialPort1"};
+  UpgradeEvents runEvents{*this};
 
   void Button1Click();
   void Button2Click();

@@ -42,6 +42,7 @@ class ExchangeTest : public ::testing::Test {
     SetFormsBackend(&backend);
     form = std::make_unique<TForm1>();
     Form1 = form.get();
+    UseWindowEvents(form->runEvents);
     UpdaterSetupPending = 0;
   }
   void TearDown() override {
@@ -274,9 +275,7 @@ class WriteImageTest : public ExchangeTest {
     CurrentImage = {program, 130, eeprom, 2, tail, 4, 1, 0, 0};
     SelectChipLayout(66, 5);
   }
-  ResultCode Write() {
-    return WriteImage(Form1->ProgressBar1, Form1->StatusBar1, 130, 64, 0x7E40, 0);
-  }
+  ResultCode Write() { return WriteImage(130, 64, 0x7E40, 0); }
 
   uint8_t program[130];
   uint8_t eeprom[2] = {0x12, 0x34};

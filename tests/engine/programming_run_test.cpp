@@ -86,6 +86,7 @@ class UpdaterRun : public ::testing::Test {
     SetFormsBackend(&backend);
     form = std::make_unique<TForm1>();
     Form1 = form.get();
+    UseWindowEvents(form->runEvents);
     UpdaterSetupPending = 0;
     for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
   }
@@ -116,7 +117,7 @@ TEST_P(ProgrammingRun, SendsAndShowsWhatTheIdentificationAllows) {
   DeviceInfo.preparationCode = c.devicePreparation;
   peer.Run(c.device);
 
-  EXPECT_EQ(PrgMode(Form1->ProgressBar1, Form1->StatusBar1), 0);
+  EXPECT_EQ(PrgMode(), 0);
 
   std::vector<int> sizes;
   for (const Bytes& frame : peer.Frames()) sizes.push_back(static_cast<int>(frame.size()));
@@ -133,7 +134,7 @@ class SearchBeforeProgramming : public UpdaterRun {};
 
 TEST_F(SearchBeforeProgramming, WakesUntilAcknowledgedAndLeavesTheProgressBarNormal) {
   peer.Run({{1, {}}, {1, {}}, {1, {0x56, 0x05, 0x42, 0x02, 0x01, 0x4B}}});
-  EXPECT_EQ(SearchDevice(Form1->ProgressBar1, Form1->StatusBar1), 0);
+  EXPECT_EQ(SearchDevice(), 0);
   EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{{0xC2}, {0xC2}, {0xC2}}));
   EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Try 2");
   EXPECT_EQ(Form1->ProgressBar1.state, pbsNormal);
@@ -145,7 +146,7 @@ TEST_F(SearchBeforeProgramming, WakesUntilAcknowledgedAndLeavesTheProgressBarNor
 TEST_F(SearchBeforeProgramming, StopLeavesTheProgressBarPausedAtZero) {
   backend.stopAt = 30;
   peer.Run({{1, {}}, {1, {}}});
-  EXPECT_EQ(SearchDevice(Form1->ProgressBar1, Form1->StatusBar1), -3);
+  EXPECT_EQ(SearchDevice(), -3);
   EXPECT_EQ(peer.Frames().size(), 2u);
   EXPECT_EQ(Form1->Label2.caption, " User Abort !! ");
   EXPECT_EQ(Form1->ProgressBar1.state, pbsPaused);
@@ -158,7 +159,7 @@ TEST_F(SearchBeforeProgramming, StopLeavesTheProgressBarPausedAtZero) {
 TEST_F(SearchBeforeProgramming, BusyDeviceGetsHalfASecondOverItsHundredTries) {
   peer.Run(std::vector<PeerStep>(100, {1, {0x4E}}));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SearchDevice(Form1->ProgressBar1, Form1->StatusBar1), -2);
+  EXPECT_EQ(SearchDevice(), -2);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(peer.Frames().size(), 100u);
   EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Device not Found");

@@ -9,6 +9,7 @@
 #include "app/startup_lock.h"
 #include "engine/programming_run.h"
 #include "engine/reply.h"
+#include "engine/run_events.h"
 #include "engine/search.h"
 #include "forms/application.h"
 #include "forms/headless/headless.h"
@@ -31,6 +32,7 @@ void ResetProgramState() {
   ResetPortOpening();
   ResetDiscovery();
   ResetReplyState();
+  ResetRunEvents();
   ResetRegionState();
   ResetChipLayout();
   ConfiguredPort = 0;

@@ -17,6 +17,7 @@
 #include "app/startup_lock.h"
 #include "engine/programming_run.h"
 #include "engine/reply.h"
+#include "engine/run_events.h"
 #include "engine/search.h"
 #include "forms/application.h"
 #include "forms/headless/headless.h"
@@ -46,6 +47,7 @@ void ResetProgramState() {
   ResetPortTable();
   ResetPortOpening();
   ResetReplyState();
+  ResetRunEvents();
   ResetRegionState();
   ResetRuntimeFolder();
   ConfiguredPort = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/programming_run.h"
 #include "engine/reply.h"
+#include "engine/run_events.h"
 #include "engine/search.h"
 #include "forms/application.h"
 #include "forms/headless/headless.h"
@@ -26,6 +27,7 @@ void ResetProgramState() {
   ResetPortTable();
   ResetPortOpening();
   ResetReplyState();
+  ResetRunEvents();
   ResetRegionState();
   ResetChipLayout();
   ConfiguredPort = 0;

@@ -1,0 +1,90 @@
+// What an update run reports to its front end (texts, progress, identification, busy and idle,
+// the outcome) and what its waits ask of it; the engine knows no window, only this interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The outcome of a search and programming run. The frame codes -1 to -4 are those of ResultCode.
+enum class RunCode : int8_t {
+  Running = 1,
+  Written = 0,
+  NoResponse = -1,
+  UserAbort = -2,
+  ChecksumError = -3,
+  IncompatibleBootloader = -4,
+  PortNotUsable = -5,
+  DeviceNotFound = -6,
+  UnknownDevice = -7,
+  NoImage = -8,
+  ImageTooBig = -9,
+  ImageNotSuitable = -10,
+};
+
+struct RunResult {
+  RunCode code = RunCode::Running;
+  // The text the outcome is shown with: " Program Ok ", " not Response ", the unsuitable image ...
+  std::string text;
+};
+
+// The device as identified, and the codes of the image chosen for it.
+struct Identification {
+  bool versionSeen;
+  uint8_t bootloaderVersion;
+  uint8_t printIndex;
+  uint8_t preparationCode;
+  bool sendsRelease;
+  std::string releaseText;
+  uint8_t imagePrint;
+  uint8_t imagePreparation;
+};
+
+enum class StatusPanel : uint8_t { Message, Device, Info };
+enum class ProgressState : uint8_t { Normal, Paused };
+
+class RunEvents {
+ public:
+  virtual ~RunEvents() = default;
+
+  // Called at least every 5 ms while the engine waits.
+  virtual void ProcessMessages() {}
+
+  virtual void Busy() {}
+  virtual void Idle() {}
+  // Before the port is opened for a search; PortOpened once it has been tried.
+  virtual void SearchStarted() {}
+  virtual void PortOpened() {}
+  virtual void SearchTry(int /*attempt*/, int /*tries*/) {}
+  virtual void BarPosition(int /*position*/) {}
+  virtual void BarMax(int /*max*/) {}
+  virtual void BarSmooth(bool /*smooth*/) {}
+  virtual void BarState(ProgressState /*state*/) {}
+  virtual void PanelText(StatusPanel /*panel*/, const std::string& /*text*/) {}
+  virtual void Resend(int /*attempt*/) {}
+  virtual void Identified(const Identification& /*device*/) {}
+  virtual void ImageMark(bool /*plain*/) {}
+  // The image fills addresses 0 to end; words is its size in device addresses.
+  virtual void ImageLoaded(int32_t /*words*/, int32_t /*end*/) {}
+  virtual void Programming() {}
+  virtual void ProgramFrame(int32_t /*address*/) {}
+  virtual void FixBlock() {}
+  virtual void EepromByte(int32_t /*index*/) {}
+  // After every programming run: the images of a multi-device run still to be written.
+  virtual void ImagesLeft(int /*remaining*/) {}
+  virtual void Finished(const RunResult& /*result*/) {}
+};
+
+// Installs the front end's events (not owned); null installs one that shows nothing.
+void SetRunEvents(RunEvents* events);
+RunEvents& Events();
+
+// A new search clears the outcome of the one before.
+void BeginRun();
+// Reports the outcome and keeps it for LastRunResult.
+void FinishRun(RunCode code, std::string text = {});
+const RunResult& LastRunResult();
+// The text of a frame code (-1 to -4), empty for any other.
+const char* ResultText(int code);
+
+// No events installed and no outcome yet: the state at program start.
+void ResetRunEvents();

@@ -1,0 +1,55 @@
+// The Loader window's view of a run: its two buttons, the FW and BS value lines and the message
+// line, which also says what became of a search that found nothing.
+#include <cstdio>
+
+#include "images/names.h"
+#include "ui/loader_window.h"
+#include "ui/status.h"
+#include "ui/window_events.h"
+
+LoaderEvents::LoaderEvents(TForm6& form)
+    : WindowEvents(form.ProgressBar1, form.StatusBar1), form(form) {}
+
+void LoaderEvents::Busy() {
+  form.Button1.SetEnabled(false);
+  form.Button2.SetEnabled(true);
+}
+
+void LoaderEvents::Idle() {
+  form.Button1.SetEnabled(true);
+  form.Button2.SetEnabled(false);
+  form.Button1.SetFocus();
+}
+
+void LoaderEvents::SearchTry(int attempt, int tries) {
+  ShowProgress("Search Device", clBlack);
+  bar.SetPosition(tries - attempt);
+}
+
+void LoaderEvents::Identified(const Identification& device) {
+  if (!device.versionSeen) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s - 0x%02x", PrintName(device.imagePrint),
+                device.preparationCode);
+  form.Label6.SetCaption(text);
+  std::snprintf(text, sizeof text, "0x%02x", device.bootloaderVersion);
+  form.Label7.SetCaption(text);
+}
+
+void LoaderEvents::Finished(const RunResult& result) {
+  WindowEvents::Finished(result);
+  if (result.code == RunCode::PortNotUsable) {
+    ShowProgress("Port not valid. Select a new port.", clRed);
+  } else if (result.code == RunCode::DeviceNotFound) {
+    ShowProgress("The device is not find.", clBlack);
+  }
+}
+
+void LoaderEvents::ShowWritten() {
+  ShowProgress("Successfully updated", clGreen);
+  Idle();
+}
+
+void LoaderEvents::ShowImageProblem(const std::string& text) {
+  ShowStatus(text.c_str(), clRed, 0);
+}

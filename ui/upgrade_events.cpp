@@ -1,0 +1,53 @@
+// The Upgrade window's view of a run: START and STOP, the search and write steps in its own status
+// bar, the image mark on its panel and the image counter of multi-device runs.
+#include <cstdio>
+
+#include "ui/status.h"
+#include "ui/upgrade_window.h"
+#include "ui/window_events.h"
+
+UpgradeEvents::UpgradeEvents(TForm5& form)
+    : WindowEvents(form.ProgressBar1, form.StatusBar1), form(form) {}
+
+void UpgradeEvents::Busy() {
+  statusBar.SetPanelText(DevicePanel, " ");
+  form.Button2.Show();
+  form.Button1.Hide();
+}
+
+void UpgradeEvents::Idle() {
+  form.Button2.Hide();
+  form.Button1.Show();
+  form.Button1.SetFocus();
+}
+
+void UpgradeEvents::SearchTry(int attempt, int tries) {
+  bar.SetPosition(tries - attempt);
+  statusBar.SetPanelText(MessagePanel, "Search Device");
+}
+
+void UpgradeEvents::ImageMark(bool plain) {
+  form.Panel1.SetColor(plain ? clSilver : clBtnFace);
+}
+
+void UpgradeEvents::FixBlock() {
+  statusBar.SetPanelText(MessagePanel, "Fix Program");
+}
+
+void UpgradeEvents::EepromByte(int32_t index) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Program EEP %d", index);
+  statusBar.SetPanelText(MessagePanel, text);
+}
+
+void UpgradeEvents::ImagesLeft(int remaining) {
+  form.ProgressBar2.SetPosition(form.ProgressBar2.max - remaining);
+}
+
+void UpgradeEvents::ShowWritten() {
+  statusBar.SetPanelText(MessagePanel, "Program OK");
+  Idle();
+}
+
+// The production line's window leaves both size messages out.
+void UpgradeEvents::ShowImageProblem(const std::string&) {}
