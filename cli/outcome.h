@@ -1,7 +1,8 @@
-// Whether the update the CLI ran succeeded, judged as the operator would: from the success text
-// that the active window shows at the end of the run.
+// Whether the update the CLI ran succeeded, from the engine's outcome of the last run.
 #pragma once
 
-// Updater " Program Ok ", Loader "Successfully updated", Upgrade "Program OK" with, in
-// multi-device mode, no image left to write.
+#include "engine/run_events.h"
+
+// The last run wrote its device and, in multi-device mode, no image is left to write.
+bool RunSucceeded(const RunResult& last, bool multiDevice, int pendingImages);
 bool RunSucceeded();

@@ -12,15 +12,12 @@
 #include <sstream>
 
 #include "cli/outcome.h"
-#include "engine/programming_run.h"
+#include "engine/run_events.h"
 #include "forms/headless/headless.h"
-#include "images/region_table.h"
 #include "tests/ui/refusing_device.h"
 #include "tests/ui/window_test.h"
-#include "ui/loader_window.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
-#include "ui/upgrade_window.h"
 #include "ui/windows.h"
 
 namespace {
@@ -104,32 +101,37 @@ TEST_F(Cli, ASecondStopSignalEndsAtOnceAndLeavesNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
-TEST_F(Cli, OnlyTheSuccessTextOfTheActiveWindowCountsAsSuccess) {
-  {
-    TForm1 updater;
-    EXPECT_FALSE(RunSucceeded());
-    ShowStatus(" Program Ok ", clGreen, 1);
-    EXPECT_TRUE(RunSucceeded());
-    updater.Label2.Hide();
-    EXPECT_FALSE(RunSucceeded());
+// Success is the engine's outcome of the last run: a window that shows a success text after a
+// run that failed does not make it a success.
+TEST_F(Cli, OnlyAWrittenDeviceWithNoImageLeftCountsAsSuccess) {
+  struct Case {
+    RunCode code;
+    bool multiDevice;
+    int pending;
+    bool succeeded;
+  };
+  const Case cases[] = {
+      {RunCode::Written, false, 0, true},
+      {RunCode::Written, false, 2, true},
+      {RunCode::Written, true, 0, true},
+      {RunCode::Written, true, 1, false},
+      {RunCode::Running, false, 0, false},
+      {RunCode::NoResponse, false, 0, false},
+      {RunCode::UserAbort, false, 0, false},
+      {RunCode::DeviceNotFound, true, 0, false},
+      {RunCode::ImageNotSuitable, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunSucceeded(RunResult{c.code, ""}, c.multiDevice, c.pending), c.succeeded)
+        << static_cast<int>(c.code) << " multi " << c.multiDevice << " pending " << c.pending;
   }
-  {
-    TForm6 loader;
-    TForm1 updater;
-    ShowStatus(" Program Ok ", clGreen, 1);
-    EXPECT_FALSE(RunSucceeded());
-    ShowProgress("Successfully updated", clGreen);
-    EXPECT_TRUE(RunSucceeded());
-  }
-  {
-    TForm5 upgrade;
-    upgrade.StatusBar1.SetPanelText(1, "Program OK");
-    MultiDeviceMode = 1;
-    PendingImageCount = 1;
-    EXPECT_FALSE(RunSucceeded()) << "an image is still to be written";
-    PendingImageCount = 0;
-    EXPECT_TRUE(RunSucceeded());
-  }
+
+  TForm1 updater;
+  ShowStatus(" Program Ok ", clGreen, 1);
+  EXPECT_FALSE(RunSucceeded()) << "a caption is no outcome";
+  FinishRun(RunCode::Written, " Program Ok ");
+  EXPECT_TRUE(RunSucceeded());
+  FinishRun(RunCode::NoResponse, " not Response ");
   EXPECT_FALSE(RunSucceeded());
 }
 
