@@ -62,11 +62,16 @@ std::vector<ProgramBlock> PlanProgramBlocks(int32_t byteCount, const FrameGeomet
 }
 
 std::vector<uint8_t> ProgramFrameBytes(const uint8_t* image, const ProgramBlock& block,
-                                       const FrameGeometry& geometry, uint8_t fill) {
+                                       const FrameGeometry& geometry, uint8_t fill,
+                                       const std::vector<uint8_t>& jump) {
   bool filled = block.last && geometry.fillLastBlock;
   int32_t length = filled ? geometry.blockSize : block.count;
   std::vector<uint8_t> frame = FrameHeader(block.address, length, geometry.blockSize);
+  const size_t header = frame.size();
   frame.insert(frame.end(), image + block.first, image + block.first + block.count);
+  for (int32_t i = block.first; i < block.first + block.count; ++i) {
+    if (i < static_cast<int32_t>(jump.size())) frame[header + i - block.first] = jump[i];
+  }
   frame.resize(frame.size() + (length - block.count), fill);
   return frame;
 }
@@ -87,6 +92,8 @@ std::vector<uint8_t> EepromFrameBytes(int32_t index, uint8_t value) {
   return {EepromCommand, static_cast<uint8_t>(index), value, 0x01, 0x00};
 }
 
-void PatchJump(uint8_t* programBytes, const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key) {
-  for (int32_t i = 0; i < jumpLength; ++i) programBytes[i] = jumpBytes[i] ^ key;
+std::vector<uint8_t> JumpPatch(const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key) {
+  std::vector<uint8_t> jump(jumpBytes, jumpBytes + std::max(jumpLength, 0));
+  for (uint8_t& b : jump) b ^= key;
+  return jump;
 }

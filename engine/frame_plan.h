@@ -30,12 +30,14 @@ int FrameHeaderLength(int32_t blockSize);
 
 std::vector<ProgramBlock> PlanProgramBlocks(int32_t byteCount, const FrameGeometry& geometry,
                                             int32_t skipStart, int32_t skipLength);
-// fill completes the last block of a chip that fills it (0xFF with the block's key).
+// fill completes the last block of a chip that fills it (0xFF with the block's key); jump takes
+// the place of the image's first bytes where the block holds them. The image is only read.
 std::vector<uint8_t> ProgramFrameBytes(const uint8_t* image, const ProgramBlock& block,
-                                       const FrameGeometry& geometry, uint8_t fill);
+                                       const FrameGeometry& geometry, uint8_t fill,
+                                       const std::vector<uint8_t>& jump = {});
 // The block at programEnd: erased flash ending in the tail bytes, all XOR key (0 when plain).
 std::vector<uint8_t> FixFrameBytes(int32_t programEnd, int32_t blockSize, const uint8_t* tail,
                                    int32_t tailLength, uint8_t key);
 std::vector<uint8_t> EepromFrameBytes(int32_t index, uint8_t value);
-// Overwrites the image's first bytes with the jump into the bootloader, XOR key (0 when plain).
-void PatchJump(uint8_t* programBytes, const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key);
+// The jump into the bootloader as it replaces the image's first bytes: XOR key (0 when plain).
+std::vector<uint8_t> JumpPatch(const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key);

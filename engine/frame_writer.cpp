@@ -1,13 +1,7 @@
 // The frame writer of the programming run.
 #include "engine/frame_writer.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "engine/frame_plan.h"
-#include "engine/reply.h"
 #include "engine/run_events.h"
-#include "images/chip_layout.h"
 #include "images/region_table.h"
 
 namespace {
@@ -17,8 +11,8 @@ uint8_t KeyOf(int32_t address) {
 }
 
 // Bytes the engine makes up go into a scrambled image's stream with the key of their frame.
-uint8_t InsertKeyOf(int32_t address) {
-  return CurrentImage.plain ? 0 : KeyOf(address);
+uint8_t InsertKeyOf(const ImageWrite& write, int32_t address) {
+  return write.plain ? 0 : KeyOf(address);
 }
 
 ResultCode Send(std::vector<uint8_t> frame) {
@@ -34,39 +28,43 @@ ResultCode Failed(ResultCode code) {
 
 // Every program frame must arrive: a silent bootloader ends the write like a refusing one, or a
 // missing block would end in success.
-ResultCode WriteProgram(int32_t byteCount, const FrameGeometry& geometry) {
+ResultCode WriteProgram(const ImageWrite& write) {
   RunEvents& events = Events();
+  const FrameGeometry& geometry = write.geometry;
   events.BarPosition(0);
-  events.BarMax(byteCount / geometry.addressUnit);
+  events.BarMax(write.byteCount / geometry.addressUnit);
+  const std::vector<uint8_t> jump =
+      JumpPatch(write.jump.data(), static_cast<int32_t>(write.jump.size()), InsertKeyOf(write, 0));
   for (const ProgramBlock& block :
-       PlanProgramBlocks(byteCount, geometry, DeviceInfo.skipStart, DeviceInfo.skipLength)) {
+       PlanProgramBlocks(write.byteCount, geometry, write.skipStart, write.skipLength)) {
     events.ProgramFrame(block.address);
     if (!block.last) {
       events.BarPosition(block.next);
       if (block.skipped) continue;
     }
     uint8_t fill = 0xFF ^ KeyOf(block.address);
-    ResultCode code = Send(ProgramFrameBytes(CurrentImage.programBytes, block, geometry, fill));
+    ResultCode code = Send(ProgramFrameBytes(write.program, block, geometry, fill, jump));
     if (code < 0) return Failed(code);
   }
   return 0;
 }
 
-ResultCode WriteFixBlock(int32_t blockSize, int32_t programEnd) {
+ResultCode WriteFixBlock(const ImageWrite& write) {
   Events().FixBlock();
-  ResultCode code = Send(FixFrameBytes(programEnd, blockSize, CurrentImage.tailBytes,
-                                       CurrentImage.tailLength, InsertKeyOf(programEnd)));
+  ResultCode code = Send(FixFrameBytes(write.programEnd, write.geometry.blockSize,
+                                       write.tail.data(), static_cast<int32_t>(write.tail.size()),
+                                       InsertKeyOf(write, write.programEnd)));
   return code < 0 ? Failed(code) : 0;
 }
 
-ResultCode WriteEeprom() {
-  if (CurrentImage.eepromCount <= 0) return 0;
+ResultCode WriteEeprom(const ImageWrite& write) {
+  if (write.eepromCount <= 0) return 0;
   RunEvents& events = Events();
   events.BarPosition(0);
-  events.BarMax(CurrentImage.eepromCount);
-  for (int32_t i = 0; i < CurrentImage.eepromCount; ++i) {
+  events.BarMax(write.eepromCount);
+  for (int32_t i = 0; i < write.eepromCount; ++i) {
     events.EepromByte(i);
-    ResultCode code = Send(EepromFrameBytes(i, CurrentImage.eepromBytes[i]));
+    ResultCode code = Send(EepromFrameBytes(i, write.eeprom[i]));
     if (code < 0) return Failed(code);
     events.BarPosition(i);
   }
@@ -75,13 +73,9 @@ ResultCode WriteEeprom() {
 
 }  // namespace
 
-ResultCode WriteImage(int32_t byteCount, int32_t blockSize, int32_t programEnd,
-                      int16_t fillLastBlock) {
-  int32_t jumpLength = std::min(ChipLayout.jumpLength, CurrentImage.programSize);
-  PatchJump(CurrentImage.programBytes, ChipLayout.jumpBytes, jumpLength, InsertKeyOf(0));
-  FrameGeometry geometry{blockSize, ChipLayout.addressUnit, fillLastBlock != 0};
-  ResultCode code = WriteProgram(byteCount, geometry);
-  if (code == 0) code = WriteFixBlock(blockSize, programEnd);
-  if (code == 0) code = WriteEeprom();
+ResultCode WriteImage(const ImageWrite& write) {
+  ResultCode code = WriteProgram(write);
+  if (code == 0) code = WriteFixBlock(write);
+  if (code == 0) code = WriteEeprom(write);
   return code;
 }

@@ -1,11 +1,29 @@
-// Writing the selected image into the device: jump patch, program frames, the fix block at
-// programEnd and the data EEPROM, each frame checked and resent on refusal.
+// Writing the selected image into the device: program frames with the jump into the bootloader,
+// the fix block at programEnd and the data EEPROM, each frame checked and resent on refusal.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/checked_frame.h"
+#include "engine/frame_plan.h"
 
-// 0 when everything was written, else the code of the frame that ended the write (already shown).
-ResultCode WriteImage(int32_t byteCount, int32_t blockSize, int32_t programEnd,
-                      int16_t fillLastBlock);
+// Everything a write needs, as values. The image bytes are only read: the jump and the tail as
+// written go into the frames.
+struct ImageWrite {
+  const uint8_t* program = nullptr;
+  int32_t byteCount = 0;  // program bytes that go out
+  const uint8_t* eeprom = nullptr;
+  int32_t eepromCount = 0;
+  std::vector<uint8_t> tail;  // the end of the fix block
+  std::vector<uint8_t> jump;  // plain, before any key
+  bool plain = false;         // the image travels unscrambled
+  FrameGeometry geometry{};
+  int32_t programEnd = 0;
+  int32_t skipStart = 0;
+  int32_t skipLength = 0;
+};
+
+// 0 when everything was written, else the code of the frame that ended the write (already
+// reported).
+ResultCode WriteImage(const ImageWrite& write);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "engine/checked_frame.h"
 #include "engine/compatibility.h"
@@ -34,9 +35,8 @@ constexpr int32_t KeptTailBytes = 4;
 
 struct RunPlan {
   const ChipInfo* chip = nullptr;
-  int32_t blockSize = 0;
-  int32_t programEnd = 0;
-  int32_t byteCount = 0;
+  int32_t addressUnit = 1;
+  ImageWrite write;
 };
 
 int32_t LittleEndian16(const uint8_t* bytes) {
@@ -69,24 +69,39 @@ bool PassOverWrittenDevice(uint8_t column) {
   }
 }
 
-void ClearTailBytes(uint8_t column) {
-  RegionDescriptor& region = RegionTable[0][column];
-  if (region.tailBytes == nullptr) return;
-  for (int32_t i = KeptTailBytes; i < region.tailLength; ++i) region.tailBytes[i] = 0;
+// The tail as the fix block carries it. A chip that fills its last block gets the bytes from the
+// fifth on cleared in the column's own image (row 0); an image of a board of its own keeps them.
+std::vector<uint8_t> TailAsWritten(const ChipInfo& chip) {
+  const uint8_t* tail = CurrentImage.tailBytes;
+  std::vector<uint8_t> bytes;
+  if (tail != nullptr) bytes.assign(tail, tail + std::max(CurrentImage.tailLength, 0));
+  if (chip.fillLastBlock && tail == RegionTable[0][chip.column].tailBytes) {
+    for (size_t i = KeptTailBytes; i < bytes.size(); ++i) bytes[i] = 0;
+  }
+  return bytes;
 }
 
 // Sizes of the run for a supported chip; false (already reported) when there is nothing to write.
 bool PlanRun(RunPlan& plan) {
   const ChipInfo& chip = *plan.chip;
-  SelectChipLayout(chip.chipCode, DeviceInfo.bootloaderVersion);
-  plan.blockSize = chip.blockSize;
-  plan.programEnd = ProgramEnd(chip);
-  if (chip.fillLastBlock) ClearTailBytes(chip.column);
+  const uint8_t version = DeviceInfo.bootloaderVersion;
+  const ChipLayoutRecord layout = LayoutOf(chip, version);
+  ImageWrite& write = plan.write;
+  plan.addressUnit = layout.addressUnit;
+  write.geometry = {chip.blockSize, layout.addressUnit, chip.fillLastBlock};
+  write.programEnd = ProgramEnd(chip, version);
+  write.tail = TailAsWritten(chip);
+  write.program = CurrentImage.programBytes;
+  write.eeprom = CurrentImage.eepromBytes;
+  write.eepromCount = CurrentImage.eepromCount;
+  write.plain = CurrentImage.plain != 0;
+  const int32_t jumpLength = std::min(layout.jumpLength, CurrentImage.programSize);
+  write.jump.assign(layout.jumpBytes, layout.jumpBytes + std::max(jumpLength, 0));
   if (chip.family == ChipFamily::Pic18) {
-    plan.byteCount = std::min(CurrentImage.programSize, plan.programEnd);
+    write.byteCount = std::min(CurrentImage.programSize, write.programEnd);
   } else {
-    plan.byteCount = CurrentImage.programSize;
-    if (2 * plan.programEnd < CurrentImage.programSize) {
+    write.byteCount = CurrentImage.programSize;
+    if (2 * write.programEnd < CurrentImage.programSize) {
       FinishRun(RunCode::ImageTooBig, " Hex too Big !! ");
       return false;
     }
@@ -153,7 +168,8 @@ int RunProgramming() {
   uint8_t column = SelectImage(DeviceInfo.chipCode, DeviceInfo.printIndex);
   if (MultiDeviceMode && PendingMark(column) == 0 && PassOverWrittenDevice(column)) return 1;
 
-  RunPlan plan{FindChip(DeviceInfo.chipCode)};
+  RunPlan plan;
+  plan.chip = FindChip(DeviceInfo.chipCode);
   if (plan.chip == nullptr) {
     FinishRun(RunCode::UnknownDevice, " Error !! ");
     return 0;
@@ -163,13 +179,13 @@ int RunProgramming() {
   events.ImageMark(CurrentImage.plain != 0);
   events.Identified(CurrentIdentification());
   if (ImageRefused()) return 0;
-  events.ImageLoaded(CurrentImage.programSize / ChipLayout.addressUnit,
-                     plan.byteCount / ChipLayout.addressUnit);
+  events.ImageLoaded(CurrentImage.programSize / plan.addressUnit,
+                     plan.write.byteCount / plan.addressUnit);
   EnterProgrammingMode();
   events.Programming();
-  if (WriteImage(plan.byteCount, plan.blockSize, plan.programEnd, plan.chip->fillLastBlock) < 0) {
-    return 0;
-  }
+  plan.write.skipStart = DeviceInfo.skipStart;
+  plan.write.skipLength = DeviceInfo.skipLength;
+  if (WriteImage(plan.write) < 0) return 0;
   events.BarPosition(0);
   FinishRun(RunCode::Written, " Program Ok ");
   MarkImageDone(column);

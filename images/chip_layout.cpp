@@ -61,6 +61,16 @@ const ChipRow* FindRow(uint8_t chipCode) {
   return row == std::end(Chips) ? nullptr : row;
 }
 
+int VersionClass(uint8_t bootloaderVersion) {
+  return bootloaderVersion < NewLayoutVersion ? 0 : 1;
+}
+
+int32_t EndBelowReserve(const ChipInfo& chip, int32_t reserve) {
+  if (chip.family == ChipFamily::Pic18) return chip.flashSize - reserve;
+  // The 16-bit bootloader keeps the block below its entry for the tail block.
+  return chip.bootloaderEntry - chip.blockSize / FamilyFacts(chip.family).addressUnit;
+}
+
 }  // namespace
 
 ChipLayoutRecord ChipLayout = InitialLayout;
@@ -74,22 +84,35 @@ const ChipInfo* FindChip(uint8_t chipCode) {
   return row ? &row->info : nullptr;
 }
 
+ChipLayoutRecord LayoutOf(const ChipInfo& chip, uint8_t bootloaderVersion) {
+  const int versionClass = VersionClass(bootloaderVersion);
+  const ChipRow* row = FindRow(chip.chipCode);
+  const FamilyInfo& family = FamilyFacts(chip.family);
+  ChipLayoutRecord layout{family.addressUnit, UnknownChipReserve[versionClass], {}, 0};
+  if (!row) return layout;
+  layout.reserve = row->reserve[versionClass];
+  layout.jumpLength = family.jumpLength;
+  std::copy_n(row->jump[versionClass], family.jumpLength, layout.jumpBytes);
+  return layout;
+}
+
+// An unknown chip keeps the jump of the layout before.
 void SelectChipLayout(uint8_t chipCode, uint8_t bootloaderVersion) {
-  const int versionClass = bootloaderVersion < NewLayoutVersion ? 0 : 1;
   const ChipRow* row = FindRow(chipCode);
+  if (row) {
+    ChipLayout = LayoutOf(row->info, bootloaderVersion);
+    return;
+  }
   ChipLayout.addressUnit = 1;
-  ChipLayout.reserve = row ? row->reserve[versionClass] : UnknownChipReserve[versionClass];
-  if (!row) return;
-  const FamilyInfo& family = FamilyFacts(row->info.family);
-  ChipLayout.addressUnit = family.addressUnit;
-  ChipLayout.jumpLength = family.jumpLength;
-  std::copy_n(row->jump[versionClass], family.jumpLength, ChipLayout.jumpBytes);
+  ChipLayout.reserve = UnknownChipReserve[VersionClass(bootloaderVersion)];
+}
+
+int32_t ProgramEnd(const ChipInfo& chip, uint8_t bootloaderVersion) {
+  return EndBelowReserve(chip, LayoutOf(chip, bootloaderVersion).reserve);
 }
 
 int32_t ProgramEnd(const ChipInfo& chip) {
-  if (chip.family == ChipFamily::Pic18) return chip.flashSize - ChipLayout.reserve;
-  // The 16-bit bootloader keeps the block below its entry for the tail block.
-  return chip.bootloaderEntry - chip.blockSize / FamilyFacts(chip.family).addressUnit;
+  return EndBelowReserve(chip, ChipLayout.reserve);
 }
 
 void ResetChipLayout() {

@@ -39,6 +39,10 @@ const FamilyInfo& FamilyFacts(ChipFamily family);
 // Null for a chip code that is not supported.
 const ChipInfo* FindChip(uint8_t chipCode);
 void SelectChipLayout(uint8_t chipCode, uint8_t bootloaderVersion);
-// First address the application may not reach, for the chip under the current ChipLayout.
+// The layout of a supported chip under a bootloader version.
+ChipLayoutRecord LayoutOf(const ChipInfo& chip, uint8_t bootloaderVersion);
+// First address the application may not reach, for the chip under a bootloader version.
+int32_t ProgramEnd(const ChipInfo& chip, uint8_t bootloaderVersion);
+// The same for the chip under the current ChipLayout.
 int32_t ProgramEnd(const ChipInfo& chip);
 void ResetChipLayout();

@@ -7,7 +7,7 @@
 struct RegionDescriptor {
   uint8_t* tailBytes;
   int32_t tailLength;
-  uint8_t* programBytes;  // writable: the programming run patches the jump into it
+  uint8_t* programBytes;  // a run only reads them: the jump goes into its first frame
   int32_t programSize;    // 1 or less: no image
   uint8_t* eepromBytes;
   int32_t eepromCount;

@@ -272,10 +272,21 @@ class WriteImageTest : public ExchangeTest {
   void SetUp() override {
     ExchangeTest::SetUp();
     for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
-    CurrentImage = {program, 130, eeprom, 2, tail, 4, 1, 0, 0};
-    SelectChipLayout(66, 5);
   }
-  ResultCode Write() { return WriteImage(130, 64, 0x7E40, 0); }
+  ResultCode Write() {
+    const ChipLayoutRecord layout = LayoutOf(*FindChip(66), 5);
+    ImageWrite write;
+    write.program = program;
+    write.byteCount = 130;
+    write.eeprom = eeprom;
+    write.eepromCount = 2;
+    write.tail.assign(tail, tail + 4);
+    write.jump.assign(layout.jumpBytes, layout.jumpBytes + layout.jumpLength);
+    write.plain = true;
+    write.geometry = {64, layout.addressUnit, false};
+    write.programEnd = 0x7E40;
+    return WriteImage(write);
+  }
 
   uint8_t program[130];
   uint8_t eeprom[2] = {0x12, 0x34};
@@ -299,7 +310,7 @@ TEST_F(WriteImageTest, WorkedExchangeByteForByte) {
                               {0x40, 0x00, 0x12, 0x01, 0x00, 0xAD},
                               WithChecksum({0x40, 0x01, 0x34, 0x01, 0x00})};
   EXPECT_EQ(peer.Frames(), expected);
-  EXPECT_EQ(program[0], 0x40);
+  EXPECT_EQ(program[0], 0x00) << "the jump goes into the frame, not into the image";
 }
 
 TEST_F(WriteImageTest, SilentProgramFrameEndsTheWriteWithNotResponse) {

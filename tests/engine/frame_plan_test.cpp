@@ -49,17 +49,18 @@ TEST(SumFrame, CarriesTheSixteenBitSumHighByteFirst) {
 
 // The 130-byte image, 4 tail bytes and 2 EEPROM bytes on chip 66 with bootloader version 5.
 TEST(ProgramFrames, WorkedExchangeOnChip66Version5) {
-  SelectChipLayout(66, 5);
-  Bytes image = Counting(130);
-  PatchJump(image.data(), ChipLayout.jumpBytes, ChipLayout.jumpLength, 0);
+  const ChipLayoutRecord layout = LayoutOf(*FindChip(66), 5);
+  const Bytes image = Counting(130);
+  const Bytes jump = JumpPatch(layout.jumpBytes, layout.jumpLength, 0);
   std::vector<ProgramBlock> blocks = PlanProgramBlocks(130, Pic18, 0, 0);
   ASSERT_EQ(blocks.size(), 3u);
 
-  Bytes first = ProgramFrameBytes(image.data(), blocks[0], Pic18, 0xFF);
+  Bytes first = ProgramFrameBytes(image.data(), blocks[0], Pic18, 0xFF, jump);
   EXPECT_EQ(Bytes(first.begin(), first.begin() + 8),
             (Bytes{0x00, 0x00, 0x00, 0x40, 0x40, 0xEF, 0x3F, 0xF0}));
   EXPECT_EQ(Bytes(first.begin() + 8, first.end()), Bytes(image.begin() + 4, image.begin() + 64));
-  EXPECT_EQ(ProgramFrameBytes(image.data(), blocks[1], Pic18, 0xFF),
+  EXPECT_EQ(image, Counting(130)) << "the image is only read";
+  EXPECT_EQ(ProgramFrameBytes(image.data(), blocks[1], Pic18, 0xFF, jump),
             Concat({0x00, 0x00, 0x40, 0x40}, Bytes(image.begin() + 64, image.begin() + 128)));
   EXPECT_TRUE(blocks[2].last);
   EXPECT_EQ(ProgramFrameBytes(image.data(), blocks[2], Pic18, 0xFF),
@@ -138,11 +139,19 @@ TEST(EepromFrame, AddressWrapsInItsOneByteField) {
 }
 
 TEST(JumpPatch, ScrambledImageGetsTheJumpXorTheKeyOfAddressZero) {
-  SelectChipLayout(254, 9);
-  Bytes image(16, 0x11);
-  PatchJump(image.data(), ChipLayout.jumpBytes, ChipLayout.jumpLength, 0x20);
-  EXPECT_EQ(Bytes(image.begin(), image.begin() + 9),
-            (Bytes{0x20, 0x88, 0x24, 0x20, 0x20, 0x20, 0x20, 0x20, 0x11}));
+  const ChipLayoutRecord layout = LayoutOf(*FindChip(254), 9);
+  const Bytes jump = JumpPatch(layout.jumpBytes, layout.jumpLength, 0x20);
+  EXPECT_EQ(jump, (Bytes{0x20, 0x88, 0x24, 0x20, 0x20, 0x20, 0x20, 0x20}));
+  // A jump longer than the first block's share of the image stops at the block's end.
+  const Bytes image(16, 0x11);
+  const FrameGeometry tiny{4, 2, false};
+  std::vector<ProgramBlock> blocks = PlanProgramBlocks(16, tiny, 0, 0);
+  EXPECT_EQ(ProgramFrameBytes(image.data(), blocks[0], tiny, 0xFF, jump),
+            (Bytes{0x00, 0x00, 0x00, 0x04, 0x20, 0x88, 0x24, 0x20}));
+  EXPECT_EQ(ProgramFrameBytes(image.data(), blocks[1], tiny, 0xFF, jump),
+            (Bytes{0x00, 0x00, 0x02, 0x04, 0x20, 0x20, 0x20, 0x20}));
+  EXPECT_EQ(ProgramFrameBytes(image.data(), blocks[2], tiny, 0xFF, jump),
+            (Bytes{0x00, 0x00, 0x04, 0x04, 0x11, 0x11, 0x11, 0x11}));
 }
 
 }  // namespace

@@ -37,6 +37,19 @@ TEST_P(ChipLayoutByVersion, GivesReserveProgramEndAndJump) {
             c.jump);
 }
 
+// The same facts as values, whatever layout was selected last.
+TEST_P(ChipLayoutByVersion, AsValuesDependOnChipAndVersionOnly) {
+  const LayoutCase& c = GetParam();
+  const ChipInfo* chip = FindChip(c.chipCode);
+  ASSERT_NE(chip, nullptr);
+  SelectChipLayout(c.chipCode == 66 ? 72 : 66, c.version < 5 ? 5 : 4);
+  EXPECT_EQ(ProgramEnd(*chip, c.version), c.programEnd);
+  const ChipLayoutRecord layout = LayoutOf(*chip, c.version);
+  EXPECT_EQ(layout.addressUnit, c.addressUnit);
+  ASSERT_EQ(layout.jumpLength, static_cast<int32_t>(c.jump.size()));
+  EXPECT_EQ(std::vector<uint8_t>(layout.jumpBytes, layout.jumpBytes + c.jump.size()), c.jump);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Chips, ChipLayoutByVersion,
     testing::Values(LayoutCase{66, 4, 1, 320, 0x7EC0, {0x80, 0xEF, 0x3F, 0xF0}},
