@@ -2,14 +2,13 @@
 #include "engine/checked_frame.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "app/build_config.h"
 #include "engine/frame_plan.h"
+#include "engine/link.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
-#include "serial/port_table.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ void WriteSumFrame(uint8_t command, const char* payload) {
   frame[1] = static_cast<uint8_t>(length);
   std::memcpy(frame + 2, payload, length);
   int count = SumFrameTail(frame, static_cast<int>(length) + 2);
-  WritePort(ConfiguredPort, frame, count);
+  CurrentLink().Write(frame, count);
 }
 
 }  // namespace
@@ -32,8 +31,8 @@ ResultCode SendChecked(uint8_t* frame, int count) {
   frame[count] = FrameChecksum(frame, count);
   for (int attempt = 0;; ++attempt) {
     ForgetEarlierReplies();
-    auto sentAt = std::chrono::steady_clock::now();
-    WritePort(ConfiguredPort, frame, count + 1);
+    auto sentAt = CurrentLink().Now();
+    CurrentLink().Write(frame, count + 1);
     switch (WaitFrameReply(ReplyWaitMs, sentAt, count + 1)) {
       case -2:
         return -2;

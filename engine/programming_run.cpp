@@ -5,19 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "engine/checked_frame.h"
 #include "engine/compatibility.h"
 #include "engine/frame_writer.h"
+#include "engine/link.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
 #include "engine/search.h"
 #include "images/chip_layout.h"
 #include "images/names.h"
 #include "images/region_table.h"
-#include "serial/port_table.h"
 
 uint8_t MultiDeviceMode;
 
@@ -54,7 +53,7 @@ void WaitReleaseRecord() {
 bool PassOverWrittenDevice(uint8_t column) {
   switch (FollowUp(column)) {
     case 1:
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+      CurrentLink().SleepUntil(CurrentLink().Now() + std::chrono::seconds(1));
       return true;
     case 2:
       SendAccessFrame();
@@ -149,7 +148,7 @@ void EnterProgrammingMode() {
   Events().PanelText(StatusPanel::Message, "Entry in PrgMode");
   ReplyParser.ackReceived = 0;
   ReplyParser.refusalReceived = 0;
-  WritePort(ConfiguredPort, &EnterProgramByte, 1);
+  CurrentLink().Write(&EnterProgramByte, 1);
   WaitReply(2000);
 }
 

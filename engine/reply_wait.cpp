@@ -1,19 +1,17 @@
 // Reading the configured port for the reply parser and the waits of the engine, which keep the
 // windows responsive (messages every 5 ms) and wake as soon as the bootloader's bytes arrive.
 #include <chrono>
-#include <thread>
 
+#include "engine/link.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 
 uint8_t AbortRequested;
 uint8_t LinkAnswersEarly;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LinkClock;
 constexpr auto Slice = std::chrono::milliseconds(5);
 constexpr int SliceMs = 5;
 constexpr int32_t ReadLimit = 3072;
@@ -34,14 +32,8 @@ struct AnswerWindow {
   bool held = false;
 };
 
-bool ConfiguredPortOpen() {
-  return ConfiguredPort >= 0 && ConfiguredPort <= MaxPortIndex && PortTable[ConfiguredPort].isOpen;
-}
-
-int32_t ReadConfiguredPort() {
-  if (!ConfiguredPortOpen()) return 0;
-  int32_t count = ReadPort(ConfiguredPort, ReceiveBuffer, ReadLimit);
-  return count > 0 ? count : 0;
+int32_t ReadLink() {
+  return CurrentLink().Read(ReceiveBuffer, ReadLimit);
 }
 
 // The stop request first: an operator's stop wins over an answer that came in the same poll.
@@ -65,7 +57,7 @@ ReplyEvent TakeEvent() {
 // the device is no answer to it on a serial line, so its K is held back instead of taken.
 int16_t PollAnswer(AnswerWindow* window) {
   int16_t count = PollReplies();
-  if (window != nullptr && ReplyParser.ackReceived && Clock::now() < window->earliest) {
+  if (window != nullptr && ReplyParser.ackReceived && CurrentLink().Now() < window->earliest) {
     ReplyParser.ackReceived = 0;
     window->held = true;
   }
@@ -77,12 +69,12 @@ int16_t PollAnswer(AnswerWindow* window) {
 // and needs the time of the slice before the next try. A closed, silent or lost port sleeps out
 // the slice instead of spinning.
 bool ListenUntil(Clock::time_point end, AnswerWindow* window) {
+  Link& link = CurrentLink();
   for (;;) {
-    auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - link.Now()).count();
     if (remaining <= 0) return false;
-    if (!ConfiguredPortOpen() || !WaitPortInput(ConfiguredPort, static_cast<int>(remaining)) ||
-        PollAnswer(window) == 0) {
-      std::this_thread::sleep_until(end);
+    if (!link.WaitInput(static_cast<int>(remaining)) || PollAnswer(window) == 0) {
+      link.SleepUntil(end);
       return false;
     }
     if (ReplyParser.ackReceived) return true;
@@ -99,12 +91,12 @@ ReplyEvent TakeHeldAck() {
 // means 400 silent slices before it gives up.
 ReplyEvent Wait(int milliseconds, AnswerWindow* window) {
   for (int poll = 0; poll < milliseconds / SliceMs; ++poll) {
-    bool answered = ListenUntil(Clock::now() + Slice, window);
+    bool answered = ListenUntil(CurrentLink().Now() + Slice, window);
     Events().ProcessMessages();
     if (!answered) PollAnswer(window);
     ReplyEvent event = TakeEvent();
     if (event != 0) return event;
-    if (window != nullptr && window->held && Clock::now() >= window->holdUntil) {
+    if (window != nullptr && window->held && CurrentLink().Now() >= window->holdUntil) {
       return TakeHeldAck();
     }
   }
@@ -114,23 +106,24 @@ ReplyEvent Wait(int milliseconds, AnswerWindow* window) {
 }  // namespace
 
 int16_t PollReplies() {
-  int32_t count = ReadConfiguredPort();
+  int32_t count = ReadLink();
   for (int32_t i = 0; i < count; ++i) ParseReplyByte(ReceiveBuffer[i]);
   return static_cast<int16_t>(count);
 }
 
 void DrainInput() {
-  while (ReadConfiguredPort() > 0) {
+  while (ReadLink() > 0) {
   }
 }
 
 int16_t ReadAndDiscard() {
-  return static_cast<int16_t>(ReadConfiguredPort());
+  return static_cast<int16_t>(ReadLink());
 }
 
 void PumpDelay(int milliseconds) {
+  Link& link = CurrentLink();
   for (int remaining = milliseconds; remaining > 0; remaining -= SliceMs) {
-    std::this_thread::sleep_for(Slice);
+    link.SleepUntil(link.Now() + Slice);
     Events().ProcessMessages();
   }
 }
@@ -152,8 +145,9 @@ void ForgetEarlierReplies() {
 // however early the write returns (a USB adapter takes the bytes long before they are sent). Over
 // a link without wire time the first early K shows it, and later answers end the wait at once.
 ReplyEvent WaitFrameReply(int milliseconds, Clock::time_point sentAt, int frameBytes) {
-  if (LinkAnswersEarly || LinkBaudRate == 0) return Wait(milliseconds, nullptr);
-  std::chrono::nanoseconds wire(frameBytes * BitsPerByte * 1000000000LL / LinkBaudRate);
+  const uint32_t baud = CurrentLink().BaudRate();
+  if (LinkAnswersEarly || baud == 0) return Wait(milliseconds, nullptr);
+  std::chrono::nanoseconds wire(frameBytes * BitsPerByte * 1000000000LL / baud);
   AnswerWindow window{sentAt + wire * FastestLinePercent / 100, sentAt + wire + RefusalTime};
   return Wait(milliseconds, &window);
 }

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "engine/checked_frame.h"
+#include "engine/link.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
 #include "images/region_table.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 
 uint8_t WakeSelector;
 
@@ -54,14 +53,14 @@ uint8_t WakeByte() {
 int16_t SearchDevice() {
   RunEvents& events = Events();
   BeginRun();
-  OpenedPort = -1;
+  Link& link = CurrentLink();
   events.SearchStarted();
   events.BarPosition(0);
   events.BarSmooth(true);
-  OpenConfiguredPort();
+  link.Open();
   events.PortOpened();
   events.Busy();
-  if (FlushPort(ConfiguredPort) < 0) {
+  if (!link.Flush()) {
     FinishRun(RunCode::PortNotUsable);
     return -1;
   }
@@ -76,7 +75,7 @@ int16_t SearchDevice() {
     events.SearchTry(attempt, SearchTries);
     ReplyParser.ackReceived = 0;
     ReplyParser.refusalReceived = 0;
-    WritePort(ConfiguredPort, &wake, 1);
+    link.Write(&wake, 1);
     ReplyEvent event = WaitReply(TryWaitMs);
     if (event == -2) {
       ReportResult(-2);

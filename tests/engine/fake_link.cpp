@@ -1,0 +1,101 @@
+// The scripted device of the engine tests.
+#include "fake_link.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr uint8_t Ack = 0x4B;
+constexpr uint8_t Refusal = 0x4E;
+constexpr uint8_t EnterProgramByte = 0xCC;
+constexpr uint8_t WakeBytes[] = {0xC2, 0xC5, 0xC6};
+// Bytes the parser takes for nothing: neither K, N, V nor R.
+const Bytes Noise{0x13, 0xF7, 0x00, 0x2A};
+
+bool Checked(const Bytes& frame) {
+  return static_cast<uint8_t>(std::accumulate(frame.begin(), frame.end(), 0)) == 0;
+}
+
+}  // namespace
+
+void FakeLink::Arrive(const Bytes& bytes, int afterMs) {
+  arriving.push_back({now + std::chrono::milliseconds(afterMs), bytes});
+}
+
+std::chrono::milliseconds FakeLink::Elapsed() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+}
+
+void FakeLink::Write(const uint8_t* bytes, int32_t count) {
+  if (lost || !usable) return;
+  writes.emplace_back(bytes, bytes + count);
+  Answer(writes.back());
+}
+
+void FakeLink::Answer(const Bytes& frame) {
+  if (frame.size() == 1 && std::ranges::count(WakeBytes, frame[0]) > 0) {
+    ++wakes;
+    if (!identification.empty()) Arrive(identification);
+  } else if (frame.size() == 1 && frame[0] == EnterProgramByte) {
+    Arrive({Ack});
+  } else {
+    AnswerFrame(frame);
+  }
+}
+
+// A frame that comes again unchanged is a resend of the one before, with the same index.
+void FakeLink::AnswerFrame(const Bytes& frame) {
+  if (frame != lastFrame) {
+    ++frames;
+    sends = 0;
+    lastFrame = frame;
+  }
+  ++sends;
+  if (!Checked(frame)) return Arrive({Refusal});
+  for (const FrameFault& f : faults) {
+    if (f.frame != frames - 1) continue;
+    switch (f.fault) {
+      case Fault::Refuse:
+        if (sends <= f.times) return Arrive({Refusal});
+        break;
+      case Fault::Silent:
+        return;
+      case Fault::Noise:
+        Arrive(Noise);
+        break;
+      case Fault::Lost:
+        lost = true;
+        return;
+    }
+  }
+  Arrive({Ack});
+}
+
+int32_t FakeLink::Read(uint8_t* buffer, int32_t limit) {
+  int32_t count = 0;
+  while (!lost && !arriving.empty() && arriving.front().at <= now) {
+    Bytes& bytes = arriving.front().bytes;
+    int32_t take = std::min<int32_t>(limit - count, static_cast<int32_t>(bytes.size()));
+    std::copy_n(bytes.begin(), take, buffer + count);
+    count += take;
+    bytes.erase(bytes.begin(), bytes.begin() + take);
+    if (!bytes.empty()) break;
+    arriving.pop_front();
+  }
+  return count;
+}
+
+bool FakeLink::WaitInput(int milliseconds) {
+  LinkClock::time_point end = now + std::chrono::milliseconds(milliseconds);
+  if (!lost && !arriving.empty() && arriving.front().at <= end) {
+    now = std::max(now, arriving.front().at);
+    return true;
+  }
+  now = end;
+  return false;
+}
+
+void FakeLink::SleepUntil(LinkClock::time_point end) {
+  now = std::max(now, end);
+}

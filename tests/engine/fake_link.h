@@ -1,0 +1,64 @@
+// A device on a link of the test's own: a clock that only moves when the engine waits or sleeps,
+// and a bootloader that answers whole runs, with refusals, silence, noise or a lost device on
+// chosen frames; engine tests run on it in-process, with no port and no real time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "engine/link.h"
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Fault : uint8_t { Refuse, Silent, Noise, Lost };
+
+// What the device does to the checked frame of the given index (0 the first after the programming-
+// mode byte); Refuse answers N to its first `times` sends of it.
+struct FrameFault {
+  Fault fault;
+  int frame;
+  int times = 1;
+};
+
+class FakeLink : public Link {
+ public:
+  // The bytes of the identification the device answers every wake-up byte with.
+  Bytes identification;
+  std::vector<FrameFault> faults;
+  bool usable = true;  // false: the port cannot be used at all
+  bool lost = false;   // the device is gone: writes vanish and nothing arrives
+  uint32_t baud = 0;
+
+  std::vector<Bytes> writes;  // everything the engine wrote, one entry per write
+  int wakes = 0;
+  int frames = 0;  // different checked frames received; a resend is no new one
+
+  // Bytes that arrive the given time after now.
+  void Arrive(const Bytes& bytes, int afterMs = 1);
+  std::chrono::milliseconds Elapsed() const;
+
+  void Open() override {}
+  bool Flush() override { return usable && !lost; }
+  bool IsOpen() override { return usable; }
+  void Write(const uint8_t* bytes, int32_t count) override;
+  int32_t Read(uint8_t* buffer, int32_t limit) override;
+  bool WaitInput(int milliseconds) override;
+  uint32_t BaudRate() override { return baud; }
+  LinkClock::time_point Now() override { return now; }
+  void SleepUntil(LinkClock::time_point end) override;
+
+ private:
+  struct Arrival {
+    LinkClock::time_point at;
+    Bytes bytes;
+  };
+  void Answer(const Bytes& frame);
+  void AnswerFrame(const Bytes& frame);
+
+  const LinkClock::time_point start{std::chrono::hours(1)};
+  LinkClock::time_point now = start;
+  std::deque<Arrival> arriving;
+  Bytes lastFrame;
+  int sends = 0;  // of the last frame
+};

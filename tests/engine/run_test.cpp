@@ -1,0 +1,168 @@
+// Whole updates, search and programming run, against the scripted device of the fake link: what
+// goes out, how each fault ends the run, and that a run leaves the carried image as it found it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/link.h"
+#include "engine/programming_run.h"
+#include "engine/reply.h"
+#include "engine/run_events.h"
+#include "engine/search.h"
+#include "fake_link.h"
+#include "images/chip_layout.h"
+#include "images/region_table.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingEvents : public RunEvents {
+ public:
+  int pumps = 0;
+  int stopAt = -1;
+  std::vector<int> resends;
+  std::vector<RunCode> outcomes;
+
+  void ProcessMessages() override {
+    if (++pumps == stopAt) AbortRequested = 1;
+  }
+  void Resend(int attempt) override { resends.push_back(attempt); }
+  void Finished(const RunResult& result) override { outcomes.push_back(result.code); }
+};
+
+std::vector<size_t> Sizes(const std::vector<Bytes>& writes) {
+  std::vector<size_t> sizes;
+  for (const Bytes& write : writes) sizes.push_back(write.size());
+  return sizes;
+}
+
+class EngineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetReplyState();
+    ResetRunEvents();
+    ResetRegionState();
+    ResetChipLayout();
+    MultiDeviceMode = 0;
+    WakeSelector = 0;
+    SetLink(&link);
+    SetRunEvents(&events);
+    for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
+    // A plain 130-byte image for chip 66: two full frames, a last one of 2 bytes, the fix block.
+    RegionTable[0][0] = RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0, 1, 0};
+    link.identification = {0x56, 0x05, 66, 0x00, 0x00, 0x4B};
+  }
+  void TearDown() override {
+    SetLink(nullptr);
+    ResetRunEvents();
+    ResetRegionState();
+  }
+  // What the Update button starts.
+  RunCode Update() {
+    if (SearchDevice() == 0) PrgMode();
+    return LastRunResult().code;
+  }
+
+  FakeLink link;
+  RecordingEvents events;
+  uint8_t program[130];
+  uint8_t tail[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
+};
+
+struct FaultCase {
+  const char* name;
+  std::vector<FrameFault> faults;
+  RunCode outcome;
+  std::vector<size_t> sizes;  // of every write: wake-up byte, programming-mode byte, frames
+  std::vector<int> resends;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
+  return out << c.name;
+}
+
+// clang-format off
+const FaultCase FaultCases[] = {
+  {"Clean",             {},                          RunCode::Written,
+   {1, 1, 69, 69, 7, 69},                    {}},
+  {"TwoRefusals",       {{Fault::Refuse, 1, 2}},     RunCode::Written,
+   {1, 1, 69, 69, 69, 69, 7, 69},            {0, 1}},
+  {"FiveRefusals",      {{Fault::Refuse, 0, 5}},     RunCode::ChecksumError,
+   {1, 1, 69, 69, 69, 69, 69},               {0, 1, 2, 3, 4}},
+  {"RefusedFixBlock",   {{Fault::Refuse, 3, 1}},     RunCode::Written,
+   {1, 1, 69, 69, 7, 69, 69},                {0}},
+  {"SilentFrame",       {{Fault::Silent, 2}},        RunCode::NoResponse,
+   {1, 1, 69, 69, 7},                        {}},
+  {"NoiseBeforeTheK",   {{Fault::Noise, 0}, {Fault::Noise, 3}}, RunCode::Written,
+   {1, 1, 69, 69, 7, 69},                    {}},
+  {"DeviceLost",        {{Fault::Lost, 1}},          RunCode::NoResponse,
+   {1, 1, 69, 69},                           {}},
+};
+// clang-format on
+
+class FaultRun : public EngineRun, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultRun, EndsAsTheDeviceAnswers) {
+  const FaultCase& c = GetParam();
+  link.faults = c.faults;
+  EXPECT_EQ(Update(), c.outcome);
+  EXPECT_EQ(Sizes(link.writes), c.sizes);
+  EXPECT_EQ(events.resends, c.resends);
+  EXPECT_EQ(events.outcomes, std::vector<RunCode>{c.outcome}) << "one outcome per run";
+  // A frame that gets no answer waits its full two seconds, five ms per message processing.
+  if (c.outcome == RunCode::NoResponse) {
+    EXPECT_GE(link.Elapsed(), 2000ms);
+    EXPECT_GE(events.pumps, 400);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultRun, ::testing::ValuesIn(FaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The stop request is seen at the next message processing, between two frames.
+TEST_F(EngineRun, StopBetweenFramesEndsWithUserAbort) {
+  link.faults = {{Fault::Silent, 1}};
+  events.stopAt = 10;
+  EXPECT_EQ(Update(), RunCode::UserAbort);
+  EXPECT_EQ(Sizes(link.writes), (std::vector<size_t>{1, 1, 69, 69}));
+  EXPECT_EQ(LastRunResult().text, " User Abort !! ");
+}
+
+TEST_F(EngineRun, SearchEndsWithoutADeviceOrAUsablePort) {
+  link.identification.clear();
+  EXPECT_EQ(Update(), RunCode::DeviceNotFound);
+  EXPECT_EQ(link.wakes, 100);
+  EXPECT_GE(link.Elapsed(), 10s) << "every try waits its 100 ms";
+
+  link.writes.clear();
+  link.usable = false;
+  EXPECT_EQ(Update(), RunCode::PortNotUsable);
+  EXPECT_TRUE(link.writes.empty());
+}
+
+// Chip 71 fills its last block and gets its tail bytes from the fifth on cleared; both the jump
+// and the cleared bytes go into the frames only, so a second press sends the same bytes again.
+TEST_F(EngineRun, SecondPressSendsTheSameBytesAndTheImageStaysAsCarried) {
+  RegionTable[0][8] = RegionDescriptor{tail, 8, program, 130, nullptr, 0, 1, 0, 0, 1, 0};
+  link.identification = {0x56, 0x05, 71, 0x00, 0x00, 0x4B};
+  const std::vector<uint8_t> carried(program, program + 130);
+  const std::vector<uint8_t> carriedTail(tail, tail + 8);
+
+  ASSERT_EQ(Update(), RunCode::Written);
+  const std::vector<Bytes> first = link.writes;
+  link.writes.clear();
+  ASSERT_EQ(Update(), RunCode::Written);
+
+  EXPECT_EQ(link.writes, first);
+  EXPECT_EQ(std::vector<uint8_t>(program, program + 130), carried);
+  EXPECT_EQ(std::vector<uint8_t>(tail, tail + 8), carriedTail);
+  ASSERT_EQ(Sizes(first), (std::vector<size_t>{1, 1, 69, 69, 69, 69}));
+  EXPECT_EQ(Bytes(first[2].begin() + 4, first[2].begin() + 9), (Bytes{0x40, 0xEF, 0x3F, 0xF0, 4}));
+  EXPECT_EQ(Bytes(first[5].end() - 9, first[5].end() - 1),
+            (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0, 0, 0, 0}));
+}
+
+}  // namespace
