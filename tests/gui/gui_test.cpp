@@ -19,29 +19,8 @@
 #include "serial/discovery.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
+#include "tests/support/program_state.h"
 #include "ui/status.h"
-
-namespace {
-
-void ResetProgramState() {
-  DestroyWindows();
-  ResetHeadless();
-  ResetStatusState();
-  ResetNotifier();
-  ResetPortTable();
-  ResetPortOpening();
-  ResetDiscovery();
-  ResetReplyState();
-  ResetRunEvents();
-  ResetRegionState();
-  ResetChipLayout();
-  ConfiguredPort = 0;
-  WakeSelector = 0;
-  MultiDeviceMode = 0;
-  Application.title.clear();
-}
-
-}  // namespace
 
 void GuiTest::SetUp() {
   folder = (std::filesystem::temp_directory_path() / "kestrel-gui-test-XXXXXX").string();

@@ -26,6 +26,7 @@
 #include "serial/port_names.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
+#include "tests/support/program_state.h"
 #include "ui/loader_window.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
@@ -37,24 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void ResetProgramState() {
-  DestroyWindows();
-  ReleaseInstanceLock();
-  ResetHeadless();
-  ResetStatusState();
-  ResetNotifier();
-  ResetPortTable();
-  ResetPortOpening();
-  ResetReplyState();
-  ResetRunEvents();
-  ResetRegionState();
-  ResetRuntimeFolder();
-  ConfiguredPort = 0;
-  WakeSelector = 0;
-  MultiDeviceMode = 0;
-  Application.title.clear();
-}
 
 class Startup : public ::testing::Test {
  protected:

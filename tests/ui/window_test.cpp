@@ -6,34 +6,13 @@
 
 #include <filesystem>
 
-#include "engine/programming_run.h"
-#include "engine/reply.h"
-#include "engine/run_events.h"
-#include "engine/search.h"
-#include "forms/application.h"
-#include "forms/headless/headless.h"
-#include "images/chip_layout.h"
-#include "images/region_table.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
+#include "tests/support/program_state.h"
 #include "tests/ui/test_config.h"
-#include "ui/status.h"
 
 namespace {
 
-void ResetProgramState() {
-  ResetHeadless();
-  ResetStatusState();
-  ResetPortTable();
-  ResetPortOpening();
-  ResetReplyState();
-  ResetRunEvents();
-  ResetRegionState();
-  ResetChipLayout();
-  ConfiguredPort = 0;
-  WakeSelector = 0;
-  MultiDeviceMode = 0;
-  Application.title.clear();
+void ResetWindowTestState() {
+  ResetProgramState();
   SetTestIdentity("KST CB 02.07.01.05");
 }
 
@@ -46,10 +25,10 @@ void WindowTest::SetUp() {
   setenv("KESTREL_PORTS", folder.c_str(), 1);
   setenv("KESTREL_SETTINGS_ROOT", (folder + "/settings").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-  ResetProgramState();
+  ResetWindowTestState();
 }
 
 void WindowTest::TearDown() {
-  ResetProgramState();
+  ResetWindowTestState();
   std::filesystem::remove_all(portFolder);
 }
