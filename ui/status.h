@@ -1,5 +1,5 @@
 // Status and result presentation: the outcome and interim texts of an update, shown in the active
-// main window in that window's own way, and the status-bar panel indices shared with the engine.
+// main window in that window's own way, and the status-bar panel indices of the windows.
 #pragma once
 
 #include <cstdint>
