@@ -1,8 +1,10 @@
 # Start-up of the desktop programs, their logos, and kestrel_add_desktop(<build>), which makes the
 # desktop program kestrel-<build> of a build configuration.
-add_library(kestrel_startup STATIC startup.cpp startup_lock_posix.cpp)
+add_library(kestrel_startup STATIC startup.cpp)
+kestrel_platform_sources(kestrel_startup)
 target_include_directories(kestrel_startup PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(kestrel_startup PUBLIC kestrel_ui kestrel_notifier kestrel_app kestrel_forms)
+target_link_libraries(kestrel_startup PUBLIC kestrel_ui kestrel_notifier kestrel_app kestrel_forms
+                      kestrel_platform)
 
 if(Qt6_FOUND)
   # The logos that the windows' images name, compiled into every program that links this.

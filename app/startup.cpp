@@ -62,7 +62,8 @@ int RunProgram(int argc, const char* const* argv) {
   SetNotifierCommandLine(argc, argv);
   if (AcquireInstanceLock() == InstanceLock::HeldElsewhere) {
     Application.SetTitle("");
-    Application.MessageBox("Already in progress", UpdaterTitle(), MB_OK | MB_TOPMOST);
+    Application.ShowMessageBox("Already in progress", UpdaterTitle(),
+                               MessageBoxOk | MessageBoxOnTop);
     return 0;
   }
   try {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "app/startup_lock.h"
-#include "serial/port_names.h"
+#include "platform/runtime_folder.h"
 
 namespace {
 

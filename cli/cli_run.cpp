@@ -10,7 +10,6 @@
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "cli/port_choice.h"
-#include "cli/port_folder.h"
 #include "cli/screen_log.h"
 #include "cli/stop_signals.h"
 #include "cli/window_texts.h"
@@ -60,9 +59,10 @@ std::string VersionText(WindowVariant variant) {
 }
 
 // The port of --port replaces the one the window read at start, as a choice in the port dialog
-// would; the window shows it as it shows a new choice.
-void UsePort(int16_t index) {
-  ConfiguredPort = index;
+// would; the window shows it as it shows a new choice. A device path is opened as that port.
+void UsePort(const PortChoice& port) {
+  if (!port.device.empty()) UsePortDevice(port.index, port.device);
+  ConfiguredPort = port.index;
   OpenedPort = -1;
   if (Form6) {
     Form6->clearLabel();
@@ -84,7 +84,7 @@ void PressStopWhenAsked() {
 bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out, bool terminal) {
   CreateWindows(variant);
   const MainWindow main = FindMainWindow();
-  if (port) UsePort(port->index);
+  if (port) UsePort(*port);
   main.form->Show();
   StartScreenLog(out, terminal);
   WatchWindow(*main.form);
@@ -112,8 +112,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 0;
   }
 
-  // Caught before the port folder is made, so that no way out leaves it behind.
-  CatchStopSignals(RemovePrivatePortFolder);
+  CatchStopSignals();
   PortChoice port;
   if (!options.port.empty()) {
     port = ChoosePort(options.port);
@@ -140,7 +139,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!failure.empty()) err << program << ": " << failure << '\n';
   CloseOpenedPort();
   DestroyWindows();
-  RemovePrivatePortFolder();
+  UsePortDevice(port.index, "");
   ReleaseStopSignals();
   return succeeded ? 0 : 1;
 }

@@ -1,10 +1,9 @@
 // kestrel-<build>-cli: the build's main window without a display, one update, its texts as lines.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/cli_run.h"
+#include "cli/terminal.h"
 
 int main(int argc, char** argv) {
-  return RunCli(argc, argv, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+  return RunCli(argc, argv, std::cout, std::cerr, OutputIsTerminal());
 }

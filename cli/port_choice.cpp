@@ -1,27 +1,16 @@
-// Turning --port into a port index.
+// Turning --port into a port index, and for a device path the device to open for it.
 #include "cli/port_choice.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "cli/port_folder.h"
 #include "serial/port_names.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool LooksLikePortName(const std::string& text) {
-  return text.size() >= 3 && text.find('/') == std::string::npos &&
-         (text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o') &&
-         (text[2] == 'M' || text[2] == 'm');
-}
-
-}  // namespace
-
 PortChoice ChoosePort(const std::string& text) {
   PortChoice choice;
-  if (LooksLikePortName(text)) {
+  if (HasComPrefix(text) && text.find('/') == std::string::npos) {
     const int32_t index = PortIndexFromName(text);
     if (index < 0) {
       choice.error = "no such port: " + text + " (COM1 to COM257)";
@@ -37,6 +26,7 @@ PortChoice ChoosePort(const std::string& text) {
     choice.error = "no such device: " + text;
     return choice;
   }
-  if (MakePrivatePortFolder(device.string(), choice.error)) choice.index = 0;
+  choice.index = 0;
+  choice.device = device.string();
   return choice;
 }

@@ -1,5 +1,4 @@
-// The port of --port: a COMn name, or a device path that gets a private port folder of its own
-// (a com1 link to it, named by KESTREL_PORTS) for as long as the program runs.
+// The port of --port: a COMn name, or a device path that is opened directly as port COM1.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +6,8 @@
 
 struct PortChoice {
   int16_t index = -1;  // the 0-based port index to configure
+  std::string device;  // the device to open for that index; empty for a COMn name
   std::string error;   // why the text names no usable port; empty when it does
 };
 
-// Sets KESTREL_PORTS for a device path, so this must run before any port is opened; the folder
-// stays until RemovePrivatePortFolder (cli/port_folder.h).
 PortChoice ChoosePort(const std::string& text);

@@ -3,10 +3,8 @@
 #pragma once
 
 // Catches the stop signals until ReleaseStopSignals and ignores lost readers for the rest of the
-// process, so that a failed write is an error instead of the end. `atForcedEnd` runs inside the
-// signal handler when a second stop signal ends the program, so it may only use calls that are
-// safe there.
-void CatchStopSignals(void (*atForcedEnd)());
+// process, so that a failed write is an error instead of the end.
+void CatchStopSignals();
 // Whether a stop was asked for that TakeStopRequest has not taken yet.
 bool StopAsked();
 void TakeStopRequest();

@@ -1,5 +1,5 @@
 // Stop signals on POSIX systems: the handler only raises a flag that the run reads while it waits,
-// or, at a second signal, cleans up and ends the program with that signal.
+// or, at a second signal, ends the program with that signal.
 #include <signal.h>
 
 #include <array>
@@ -13,7 +13,6 @@ constexpr std::array<int, 3> StopSignals{SIGINT, SIGTERM, SIGHUP};
 struct StopSignalState {
   volatile sig_atomic_t stopAsked = 0;
   volatile sig_atomic_t signalsSeen = 0;
-  void (*atForcedEnd)() = nullptr;
   std::array<struct sigaction, StopSignals.size()> previous{};
   bool caught = false;
 };
@@ -28,9 +27,8 @@ void OnStopSignal(int signal) {
     state.stopAsked = 1;
     return;
   }
-  // The operator insists: leave nothing behind, then end as the signal would have ended us. The
-  // signal stays blocked until the handler returns, so raise only queues it.
-  if (state.atForcedEnd) state.atForcedEnd();
+  // The operator insists: end as the signal would have ended us. The signal stays blocked until
+  // the handler returns, so raise only queues it.
   struct sigaction ending {};
   ending.sa_handler = SIG_DFL;
   sigemptyset(&ending.sa_mask);
@@ -40,9 +38,8 @@ void OnStopSignal(int signal) {
 
 }  // namespace
 
-void CatchStopSignals(void (*atForcedEnd)()) {
+void CatchStopSignals() {
   ReleaseStopSignals();
-  state.atForcedEnd = atForcedEnd;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   // Restarting keeps a signal from turning a write of the output into a failure that loses it.
@@ -76,5 +73,4 @@ void ReleaseStopSignals() {
   state.caught = false;
   state.stopAsked = 0;
   state.signalsSeen = 0;
-  state.atForcedEnd = nullptr;
 }

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "device/pty_line.h"
-#include "serial/port_names.h"
+#include "serial/port_paths_posix.h"
 
 namespace {
 

@@ -32,7 +32,8 @@ ResultCode SendChecked(uint8_t* frame, int count) {
   for (int attempt = 0;; ++attempt) {
     ForgetEarlierReplies();
     auto sentAt = CurrentLink().Now();
-    CurrentLink().Write(frame, count + 1);
+    // A frame that cannot be sent gets no answer: no need to wait for one.
+    if (!CurrentLink().Write(frame, count + 1)) return -1;
     switch (WaitFrameReply(ReplyWaitMs, sentAt, count + 1)) {
       case -2:
         return -2;

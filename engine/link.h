@@ -17,7 +17,8 @@ class Link {
   // Throws away the output still waiting; false when the port is not usable.
   virtual bool Flush() = 0;
   virtual bool IsOpen() = 0;
-  virtual void Write(const uint8_t* bytes, int32_t count) = 0;
+  // False when the bytes could not be sent (the port is closed or its device gone).
+  virtual bool Write(const uint8_t* bytes, int32_t count) = 0;
   // The bytes read, 0 when none are waiting or the port is closed or gone.
   virtual int32_t Read(uint8_t* buffer, int32_t limit) = 0;
   // Sleeps up to the time until input arrives; true when bytes (or a hang-up) are waiting.

@@ -18,8 +18,8 @@ class PortLink : public Link {
     return ConfiguredPort >= 0 && ConfiguredPort <= MaxPortIndex &&
            PortTable[ConfiguredPort].isOpen;
   }
-  void Write(const uint8_t* bytes, int32_t count) override {
-    WritePort(ConfiguredPort, bytes, count);
+  bool Write(const uint8_t* bytes, int32_t count) override {
+    return WritePort(ConfiguredPort, bytes, count) == 2;
   }
   int32_t Read(uint8_t* buffer, int32_t limit) override {
     if (!IsOpen()) return 0;

@@ -148,8 +148,7 @@ void EnterProgrammingMode() {
   Events().PanelText(StatusPanel::Message, "Entry in PrgMode");
   ReplyParser.ackReceived = 0;
   ReplyParser.refusalReceived = 0;
-  CurrentLink().Write(&EnterProgramByte, 1);
-  WaitReply(2000);
+  if (CurrentLink().Write(&EnterProgramByte, 1)) WaitReply(2000);
 }
 
 // The run itself; PrgMode reports what it returns as the images left.

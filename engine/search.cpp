@@ -75,7 +75,8 @@ int16_t SearchDevice() {
     events.SearchTry(attempt, SearchTries);
     ReplyParser.ackReceived = 0;
     ReplyParser.refusalReceived = 0;
-    link.Write(&wake, 1);
+    // A port that takes no byte has lost its device: no later try can reach it either.
+    if (!link.Write(&wake, 1)) break;
     ReplyEvent event = WaitReply(TryWaitMs);
     if (event == -2) {
       ReportResult(-2);

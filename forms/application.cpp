@@ -29,8 +29,9 @@ void TApplication::ProcessMessages() {
   CurrentFormsBackend().ProcessMessages();
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  return CurrentFormsBackend().MessageBox(text, caption, flags);
+int TApplication::ShowMessageBox(const std::string& text, const std::string& caption,
+                                 unsigned flags) {
+  return CurrentFormsBackend().ShowMessageBox(text, caption, flags);
 }
 
 void TApplication::ShowException(const std::string& message) {

@@ -7,9 +7,9 @@
 
 #include "forms/controls.h"
 
-constexpr unsigned MB_OK = 0x0;
-constexpr unsigned MB_TOPMOST = 0x40000;
-constexpr int IDOK = 1;
+constexpr unsigned MessageBoxOk = 0x0;
+constexpr unsigned MessageBoxOnTop = 0x40000;
+constexpr int MessageAnswerOk = 1;
 
 struct TextExtent {
   int width = 0, height = 0;
@@ -21,7 +21,8 @@ class FormsBackend {
   virtual ~FormsBackend() = default;
   virtual void Changed(TControl& control, Property what) = 0;
   virtual void ProcessMessages() = 0;
-  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  virtual int ShowMessageBox(const std::string& text, const std::string& caption,
+                             unsigned flags) = 0;
   virtual void ShowException(const std::string& message) = 0;
   // Runs until the main form closes.
   virtual void RunMessageLoop(TForm& mainForm) = 0;
@@ -42,7 +43,7 @@ class TApplication {
 
   void SetTitle(const std::string& text);
   void ProcessMessages();
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
   void ShowException(const std::string& message);
   void Run();
 };

@@ -1,13 +1,12 @@
 // Fuzz target of the Setup dialog's reading of a port name: any list of names and any selected
 // position give a port index, 0 for no entry, and the port read from a name in the dialog's own
 // form "COMn" is found again at an entry of that name.
-#include <strings.h>
-
 #include <string>
 #include <vector>
 
 #include "forms/headless/headless.h"
 #include "fuzz/fuzz_check.h"
+#include "serial/port_names.h"
 #include "ui/serial_setup.h"
 
 namespace {
@@ -26,10 +25,6 @@ std::vector<std::string> PortNames(const uint8_t* data, size_t size) {
   }
   if (!name.empty()) names.push_back(name);
   return names;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace
@@ -56,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Reopening the dialog preselects the entry of the port chosen at the position.
   const std::string& chosen = names[position];
-  if (SameName(chosen, "COM" + std::to_string(port + 1))) {
+  if (SamePortName(chosen, PortName(port))) {
     const int16_t found = dialog.PortListPosition(port);
-    FUZZ_CHECK(found >= 0 && found <= position && SameName(names[found], chosen));
+    FUZZ_CHECK(found >= 0 && found <= position && SamePortName(names[found], chosen));
   }
   return 0;
 }

@@ -1,8 +1,6 @@
 // The process-wide notifier, its start by the command-line switch and the outcome record.
 #include "notifier/notifier.h"
 
-#include <strings.h>
-
 #include <memory>
 
 #include "ui/status.h"
@@ -37,8 +35,6 @@ OutcomeRecord MakeOutcomeRecord(uint8_t outcome) {
   return record;
 }
 
-UdpDataHandler::UdpDataHandler(uint16_t port) : defaultPort(port) {}
-
 void UdpDataHandler::NotifyOutcome(uint8_t outcome) {
   record = MakeOutcomeRecord(outcome);
 }
@@ -50,7 +46,7 @@ void SetNotifierCommandLine(int argc, const char* const* argv) {
 void StartNotifierIfRequested() {
   const std::vector<std::string>& args = State().commandLine;
   // The whole argument must be the switch: "\p" starts it too, "\Px" does not.
-  if (args.size() < 2 || strcasecmp(args[1].c_str(), "\\P") != 0) return;
+  if (args.size() < 2 || (args[1] != "\\P" && args[1] != "\\p")) return;
   State().handler = std::make_unique<UdpDataHandler>(NotifierPort);
   SetOutcomeHook(PassOutcome);
   State().handler->Activate();

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 constexpr uint16_t NotifierPort = 3004;
@@ -34,11 +34,9 @@ class UdpDataHandler {
   OutcomeRecord record{};
 
  private:
-  void Listen();
-
-  int socketHandle = -1;
-  int wakeHandles[2] = {-1, -1};  // written to by the destructor to end the listener thread
-  std::thread listener;
+  // The bound socket and the thread that empties it, kept by the platform's file.
+  struct Listener;
+  std::unique_ptr<Listener> listener;
 };
 
 // The program's command line, kept by start-up for StartNotifierIfRequested.

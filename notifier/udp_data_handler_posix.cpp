@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notifier/notifier.h"
@@ -25,30 +26,9 @@ std::runtime_error SocketError(int error) {
   return std::runtime_error("Socket Error # " + std::to_string(error) + "\n" + strerror(error));
 }
 
-}  // namespace
-
-void UdpDataHandler::Activate() {
-  if (active) return;
-  socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socketHandle < 0) throw SocketError(errno);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(defaultPort);
-  if (bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      pipe2(wakeHandles, O_CLOEXEC) != 0) {
-    int error = errno;
-    close(socketHandle);
-    socketHandle = -1;
-    throw SocketError(error);
-  }
-  active = true;
-  listener = std::thread([this] { Listen(); });
-}
-
-void UdpDataHandler::Listen() {
+void Listen(int socketHandle, int wakeHandle) {
   std::vector<char> buffer(DatagramBufferSize);
-  pollfd watched[2] = {{socketHandle, POLLIN, 0}, {wakeHandles[0], POLLIN, 0}};
+  pollfd watched[2] = {{socketHandle, POLLIN, 0}, {wakeHandle, POLLIN, 0}};
   for (;;) {
     if (poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -59,13 +39,43 @@ void UdpDataHandler::Listen() {
   }
 }
 
-UdpDataHandler::~UdpDataHandler() {
-  if (listener.joinable()) {
-    char wake = 0;
-    while (write(wakeHandles[1], &wake, 1) < 0 && errno == EINTR) {
+}  // namespace
+
+struct UdpDataHandler::Listener {
+  int socketHandle = -1;
+  int wakeHandles[2] = {-1, -1};  // written to on destruction to end the thread
+  std::thread thread;
+
+  ~Listener() {
+    if (thread.joinable()) {
+      char wake = 0;
+      while (write(wakeHandles[1], &wake, 1) < 0 && errno == EINTR) {
+      }
+      thread.join();
     }
-    listener.join();
+    for (int fd : {socketHandle, wakeHandles[0], wakeHandles[1]})
+      if (fd >= 0) close(fd);
   }
-  for (int fd : {socketHandle, wakeHandles[0], wakeHandles[1]})
-    if (fd >= 0) close(fd);
+};
+
+UdpDataHandler::UdpDataHandler(uint16_t port) : defaultPort(port) {}
+
+UdpDataHandler::~UdpDataHandler() = default;
+
+void UdpDataHandler::Activate() {
+  if (active) return;
+  auto bound = std::make_unique<Listener>();
+  bound->socketHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (bound->socketHandle < 0) throw SocketError(errno);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(defaultPort);
+  if (bind(bound->socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      pipe2(bound->wakeHandles, O_CLOEXEC) != 0) {
+    throw SocketError(errno);
+  }
+  bound->thread = std::thread(Listen, bound->socketHandle, bound->wakeHandles[0]);
+  listener = std::move(bound);
+  active = true;
 }

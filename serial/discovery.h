@@ -13,8 +13,5 @@ struct SerialPortEntry {
 // In COM order; empty when the machine has no serial port.
 std::vector<SerialPortEntry> ListSerialPorts();
 
-// Where the device tree ("/sys") and the device nodes ("/dev") are read from, so that tests can
-// give a small fake tree; an empty text goes back to the system's own.
-void SetSysfsRoot(const std::string& path);
-void SetDevRoot(const std::string& path);
+// Discovery looks at the system's own devices again: the state at program start.
 void ResetDiscovery();

@@ -1,5 +1,7 @@
 // Port discovery on Linux from the kernel's device tree: every COM index is looked up under its
 // port-folder link first, then under the fixed device name, and kept when a device is behind it.
+#include "serial/discovery_linux.h"
+
 #include <sys/stat.h>
 
 #include <array>
@@ -9,6 +11,7 @@
 
 #include "serial/discovery.h"
 #include "serial/port_names.h"
+#include "serial/port_paths_posix.h"
 #include "serial/port_table.h"
 
 namespace fs = std::filesystem;

@@ -1,36 +1,30 @@
-// How ports are named on this machine: the port folder with its comN links, the fixed device
-// paths of COM1 to COM96, and the COMn texts users see. Shared by the port table and discovery.
+// The COMn names of ports, the same on every platform: one reading of a name and one way of
+// writing it, for the port dialog, port discovery, the status bar and the command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The user's runtime folder (XDG_RUNTIME_DIR, /run/user/<uid>, else TemporaryRuntimeFolder). The
-// port folder and the single-instance lock live there. Chosen at the first call and kept for the
-// whole process; empty when no safe folder could be had.
-std::string RuntimeFolder();
-// "<temporary>/kestrel-<uid>", made when missing, when it is this user's own folder that nobody
-// else may enter (a real folder, mode 0700); otherwise a fresh private "kestrel-<uid>-XXXXXX" next
-// to it, so that nothing placed there by someone else is used. Empty when neither can be made.
-std::string TemporaryRuntimeFolder(const std::string& temporary);
-// Forgets the folder chosen, for tests that change the environment.
-void ResetRuntimeFolder();
+// How a port name reads: the letters of its COM prefix (C, O and M of either case, as many as
+// there are), then the piece up to the next such letter or the end, whose leading decimal digits
+// are the port's number.
+struct PortNameParts {
+  size_t prefixLength = 0;
+  size_t pieceLength = 0;
+  size_t digits = 0;        // leading digits of the piece
+  uint32_t number = 0;      // their value, wrapping round past 32 bits
+  bool overflowed = false;  // the digits do not fit in 32 bits
+};
+PortNameParts ReadPortName(const std::string& name);
 
-// The folder of comN links: KESTREL_PORTS, else the user's runtime folder + "/kestrel/ports";
-// empty when there is no runtime folder.
-std::string PortFolder();
-
-// The link of an index in the port folder ("<folder>/com7" for index 6), whether or not it exists;
-// empty without a port folder.
-std::string PortLinkPath(int32_t index);
-
-// COM1-32 are /dev/ttyS0-31, COM33-64 /dev/ttyUSB0-31, COM65-96 /dev/ttyACM0-31; other indexes
-// have no fixed device and give an empty text. devRoot replaces "/dev" (for tests).
-std::string FixedDevicePath(int32_t index, const std::string& devRoot = "/dev");
-
-// The index of a port name such as "COM7" or "com7" (6), or -1 when it names no port
-// 0..MaxPortIndex.
+// The index of a port name written exactly as COMn in any letter case ("com7" gives 6), or -1
+// when the text is anything else or names no port 0..MaxPortIndex.
 int32_t PortIndexFromName(const std::string& name);
+// Whether a text begins with the three letters of "COM" in any letter case.
+bool HasComPrefix(const std::string& text);
 
 // "COM<index+1>".
 std::string PortName(int32_t index);
+// Whether two port names are the same name in any letter case ("com7" and "COM7").
+bool SamePortName(const std::string& a, const std::string& b);

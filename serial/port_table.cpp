@@ -1,11 +1,10 @@
 // The port table's rules, the same on every platform: index checks, record states, the receive
-// buffer, the write sequence with direction control and echo drain, and the two error messages.
+// buffer, the write sequence with direction control and echo drain, and the devices given.
 #include "serial/port_table.h"
 
 #include <chrono>
 #include <thread>
 
-#include "forms/application.h"
 #include "serial/port_table_system.h"
 
 PortRecord PortTable[MaxPortIndex + 1];
@@ -26,6 +25,8 @@ constexpr int64_t WriteTimeoutMs = 1000;
 constexpr int64_t WriteTimeoutPerByteMs = 10;
 
 uint8_t EchoScratch[ReceiveBufferSize];
+// Devices given for an index in place of the port's own, empty where none is given.
+std::string GivenDevices[MaxPortIndex + 1];
 
 PortRecord* OpenRecord(int32_t index) {
   if (index < 0 || index > MaxPortIndex || !PortTable[index].isOpen) return nullptr;
@@ -36,15 +37,6 @@ void ReleaseHandle(PortRecord& record) {
   record.isOpen = 0;
   SystemClosePort(record.handle);
   record.handle = InvalidPortHandle;
-}
-
-// The two configuration failures that the user is told about; the others stay silent.
-void ReportSetupFailure(PortSetup outcome) {
-  if (outcome == PortSetup::Refused) {
-    PortMessageBox("Unable to configure the serial port", "Error", MB_OK);
-  } else if (outcome == PortSetup::TimeoutsRefused) {
-    PortMessageBox("Unable to set the time-out parameters", "Error", MB_OK);
-  }
 }
 
 void DrainEcho(const PortRecord& record, int32_t count) {
@@ -60,16 +52,22 @@ void DrainEcho(const PortRecord& record, int32_t count) {
 }  // namespace
 
 PortRecord* OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
-                     uint8_t byteSize, uint8_t directionControl, int32_t userValue) {
-  if (index < 0 || index > MaxPortIndex) return nullptr;
+                     uint8_t byteSize, uint8_t directionControl, int32_t userValue,
+                     PortFailure* failure) {
+  if (index < 0 || index > MaxPortIndex) {
+    if (failure) *failure = {PortSetup::NotOpened, ""};
+    return nullptr;
+  }
   PortRecord& record = PortTable[index];
   record.index = index;
   if (record.isOpen) ReleaseHandle(record);
   intptr_t handle = InvalidPortHandle;
-  PortSetup outcome = SystemOpenPort(index, {baud, parity, stopBits, byteSize}, handle);
+  std::string systemMessage;
+  PortSetup outcome = SystemOpenPort(PortDevicePath(index), {baud, parity, stopBits, byteSize},
+                                     handle, systemMessage);
   if (outcome != PortSetup::Ready) {
     record.handle = InvalidPortHandle;
-    ReportSetupFailure(outcome);
+    if (failure) *failure = {outcome, systemMessage};
     return nullptr;
   }
   if (!record.receiveBuffer) record.receiveBuffer = new uint8_t[ReceiveBufferSize];
@@ -125,10 +123,6 @@ int32_t SetTransmitDirection(int32_t sending, intptr_t handle) {
   return SystemSetLine(handle, ModemLine::Rts, raised);
 }
 
-int PortMessageBox(const char* text, const char* caption, unsigned flags) {
-  return Application.MessageBox(text ? text : "", caption ? caption : "", flags);
-}
-
 int32_t ReadPort(int32_t index, uint8_t* buffer, int32_t count) {
   PortRecord* record = OpenRecord(index);
   if (!record || !buffer || record->handle == InvalidPortHandle) return -1;
@@ -145,11 +139,21 @@ bool WaitPortInput(int32_t index, int timeoutMs) {
   return SystemWaitInput(record->handle, timeoutMs);
 }
 
+std::string PortDevicePath(int32_t index) {
+  if (index < 0 || index > MaxPortIndex) return "";
+  return GivenDevices[index].empty() ? SystemPortDevice(index) : GivenDevices[index];
+}
+
+void UsePortDevice(int32_t index, const std::string& device) {
+  if (index >= 0 && index <= MaxPortIndex) GivenDevices[index] = device;
+}
+
 void ResetPortTable() {
   for (PortRecord& record : PortTable) {
     if (record.isOpen) ReleaseHandle(record);
     delete[] record.receiveBuffer;
     record = PortRecord{};
   }
+  for (std::string& device : GivenDevices) device.clear();
   ConfiguredPort = 0;
 }

@@ -4,16 +4,15 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
-#include "serial/port_names.h"
 #include "serial/port_table.h"
 #include "serial/port_table_system.h"
 
@@ -62,6 +61,7 @@ bool ApplyLineSettings(int fd, termios& settings, const PortSettings& wanted) {
   if (!FindBaud(wanted.baud, speed) || wanted.parity >= ParityFlags.size() ||
       wanted.stopBits >= StopFlags.size() || wanted.byteSize < SmallestByteSize ||
       wanted.byteSize >= SmallestByteSize + SizeFlags.size()) {
+    errno = EINVAL;
     return false;
   }
   cfmakeraw(&settings);
@@ -80,8 +80,10 @@ bool ApplyReadTimeouts(int fd, termios& settings) {
   return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-PortSetup Abandon(int fd, PortSetup outcome) {
-  SystemClosePort(fd);
+// The system's message is taken before closing, which may change errno.
+PortSetup Abandon(int fd, PortSetup outcome, std::string& systemMessage) {
+  systemMessage = std::strerror(errno);
+  if (fd >= 0) SystemClosePort(fd);
   return outcome;
 }
 
@@ -96,27 +98,24 @@ int RemainingMs(Clock::time_point end) {
 
 }  // namespace
 
-std::string PortDevicePath(int32_t index) {
-  if (index < 0 || index > MaxPortIndex) return "";
-  std::string link = PortLinkPath(index);
-  struct stat info;
-  if (lstat(link.c_str(), &info) == 0) return link;
-  return FixedDevicePath(index);
-}
-
 // Two programs must never share a port: flock refuses a second holder even for root, and
 // TIOCEXCL keeps out programs that do not lock. O_NOCTTY keeps a lost device from sending SIGHUP.
-PortSetup SystemOpenPort(int32_t index, const PortSettings& settings, intptr_t& handle) {
-  std::string path = PortDevicePath(index);
-  int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return PortSetup::NotOpened;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Abandon(fd, PortSetup::NotOpened);
+PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings, intptr_t& handle,
+                         std::string& systemMessage) {
+  if (device.empty()) errno = ENOENT;
+  int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Abandon(fd, PortSetup::NotOpened, systemMessage);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Abandon(fd, PortSetup::NotOpened, systemMessage);
   ioctl(fd, TIOCEXCL);
   SystemFlush(fd);
   termios current;
-  if (tcgetattr(fd, &current) != 0) return Abandon(fd, PortSetup::NoState);
-  if (!ApplyLineSettings(fd, current, settings)) return Abandon(fd, PortSetup::Refused);
-  if (!ApplyReadTimeouts(fd, current)) return Abandon(fd, PortSetup::TimeoutsRefused);
+  if (tcgetattr(fd, &current) != 0) return Abandon(fd, PortSetup::NoState, systemMessage);
+  if (!ApplyLineSettings(fd, current, settings)) {
+    return Abandon(fd, PortSetup::Refused, systemMessage);
+  }
+  if (!ApplyReadTimeouts(fd, current)) {
+    return Abandon(fd, PortSetup::TimeoutsRefused, systemMessage);
+  }
   handle = fd;
   return PortSetup::Ready;
 }

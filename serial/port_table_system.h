@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "serial/port_table.h"
 
 struct PortSettings {
   uint32_t baud;
@@ -11,18 +14,13 @@ struct PortSettings {
   uint8_t byteSize;  // data bits
 };
 
-// How far the opening of a device got; on anything but Ready nothing stays open.
-enum class PortSetup {
-  Ready,
-  NotOpened,        // absent, held by another program or access denied
-  NoState,          // the device has no line settings to read
-  Refused,          // the line settings were refused
-  TimeoutsRefused,  // the read time-outs were refused
-};
-
 enum class ModemLine { Dtr, Rts };
 
-PortSetup SystemOpenPort(int32_t index, const PortSettings& settings, intptr_t& handle);
+// The device the system names a port index by.
+std::string SystemPortDevice(int32_t index);
+// Opens and configures `device`; on failure `systemMessage` holds the system's words for it.
+PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings, intptr_t& handle,
+                         std::string& systemMessage);
 void SystemClosePort(intptr_t handle);
 // True when every byte was handed to the system within timeoutMs.
 bool SystemWrite(intptr_t handle, const uint8_t* bytes, int32_t count, int64_t timeoutMs);

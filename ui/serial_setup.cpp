@@ -2,14 +2,11 @@
 // the configured port on "&Ok".
 #include "ui/serial_setup.h"
 
-#include <strings.h>
-
-#include <cctype>
-#include <cstring>
 #include <string>
 
 #include "forms/design.h"
 #include "serial/discovery.h"
+#include "serial/port_names.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "ui/windows.h"
@@ -45,13 +42,8 @@ void LoadDesign(TForm3& form) {
            .caption = "&Cancel"},
       });
   // Design-time entries, replaced by the present ports whenever the dialog is shown.
-  for (int port = 1; port <= 12; ++port) form.ComboBox1.AddItem("COM" + std::to_string(port));
+  for (int32_t port = 0; port < 12; ++port) form.ComboBox1.AddItem(PortName(port));
   form.ComboBox1.SetItemIndex(0);
-}
-
-// The letters of the "COM" prefix in either case: a port listed as "com7" is still port 7.
-bool IsPrefixLetter(char c) {
-  return c != '\0' && std::strchr("COMcom", c) != nullptr;
 }
 
 }  // namespace
@@ -100,26 +92,18 @@ void TForm3::FillPortLists() {
 }
 
 int16_t TForm3::PortListPosition(int16_t portIndex) {
-  const std::string name = "COM" + std::to_string(portIndex + 1);
+  const std::string name = PortName(portIndex);
   for (size_t position = 0; position < ComboBox2.items.size(); ++position) {
-    if (strcasecmp(ComboBox2.items[position].c_str(), name.c_str()) == 0)
-      return static_cast<int16_t>(position);
+    if (SamePortName(ComboBox2.items[position], name)) return static_cast<int16_t>(position);
   }
   return 0;
 }
 
 int16_t TForm3::PortIndexAtPosition(int16_t position) {
   const bool listed = position >= 0 && position < static_cast<int>(ComboBox2.items.size());
-  const std::string name = listed ? ComboBox2.items[position] : "";
-  size_t start = 0;
-  while (start < name.size() && IsPrefixLetter(name[start])) ++start;
-  size_t end = start;
-  while (end < name.size() && !IsPrefixLetter(name[end])) ++end;
-  if (end == start) return 0;
-  // The number is the run of digits the piece begins with; a blank or a sign is no digit.
-  unsigned number = 0;
-  for (size_t digit = start; digit < end && std::isdigit(static_cast<unsigned char>(name[digit]));
-       ++digit)
-    number = number * 10 + static_cast<unsigned>(name[digit] - '0');
-  return static_cast<int16_t>(number - 1u);
+  // The prefix letters count in either case: a port listed as "com7" is still port 7. The number
+  // is the run of digits the piece after them begins with; a blank or a sign is no digit.
+  const PortNameParts parts = ReadPortName(listed ? ComboBox2.items[position] : "");
+  if (parts.pieceLength == 0) return 0;
+  return static_cast<int16_t>(parts.number - 1u);
 }

@@ -2,8 +2,10 @@
 // window's message panel, the Updater window's result label.
 #include "ui/status.h"
 
+#include <array>
 #include <string>
 
+#include "forms/application.h"
 #include "serial/port_open.h"
 #include "ui/loader_window.h"
 #include "ui/updater_window.h"
@@ -19,6 +21,23 @@ namespace {
 
 OutcomeHook outcomeHook = nullptr;
 
+// The configuration steps whose refusal the user is told about in a message box of its own.
+struct SetupMessage {
+  PortSetup step;
+  const char* text;
+};
+constexpr std::array<SetupMessage, 2> SetupMessages{{
+    {PortSetup::Refused, "Unable to configure the serial port"},
+    {PortSetup::TimeoutsRefused, "Unable to set the time-out parameters"},
+}};
+
+void ReportPortFailure(const PortFailure& failure) {
+  for (const SetupMessage& message : SetupMessages) {
+    if (message.step == failure.step) PortMessageBox(message.text, "Error", MessageBoxOk);
+  }
+  ShowStatus("Invalid Port Com", clRed, 0);
+}
+
 std::string TextOf(const char* text) {
   return text ? text : "";
 }
@@ -30,7 +49,11 @@ void SetOutcomeHook(OutcomeHook hook) {
 }
 
 void ConnectPortStatus() {
-  SetPortStatusSink(&ShowStatus);
+  SetPortFailureSink(&ReportPortFailure);
+}
+
+int PortMessageBox(const char* text, const char* caption, unsigned flags) {
+  return Application.ShowMessageBox(text ? text : "", caption ? caption : "", flags);
 }
 
 void ShowStatus(const char* text, TColor color, uint8_t outcome) {

@@ -18,8 +18,12 @@ extern int InfoPanel;
 using OutcomeHook = void (*)(uint8_t outcome);
 void SetOutcomeHook(OutcomeHook hook);
 
-// Hands the serial layer's port reports ("Invalid Port Com") to ShowStatus.
+// Tells the user of a configured port that cannot be used: the message box of a refused
+// configuration ("Unable to configure the serial port", "Unable to set the time-out parameters",
+// caption "Error"), then "Invalid Port Com" in red through ShowStatus.
 void ConnectPortStatus();
+// A modal message box with the port's texts; the code of the button pressed.
+int PortMessageBox(const char* text, const char* caption, unsigned flags);
 
 // Start-of-program values: setup pending, panels 1, 2, 3, no hook.
 void ResetStatusState();

@@ -5,9 +5,9 @@
 
 #include "forms/application.h"
 #include "forms/controls.h"
-#include "serial/port_open.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
+#include "ui/window_ports.h"
 #include "ui/windows.h"
 
 namespace {

@@ -5,11 +5,23 @@
 #include <string>
 
 #include "forms/application.h"
+#include "forms/controls.h"
+#include "serial/port_names.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "ui/serial_setup.h"
 #include "ui/windows.h"
+
+namespace {
+
+constexpr int PortPanel = 0;
+
+}  // namespace
+
+void ShowPortPanel(TStatusBar& statusBar) {
+  statusBar.SetPanelText(PortPanel, ConfiguredPort >= 0 ? PortName(ConfiguredPort) : "-----");
+}
 
 void ArrangeFirstOpening() {
   OpenedPort = static_cast<int16_t>(ConfiguredPort - 1);

@@ -6,6 +6,10 @@
 #include <functional>
 
 class TMenuItem;
+class TStatusBar;
+
+// The configured port's name in the first panel of a status bar ("COM7"), "-----" for none.
+void ShowPortPanel(TStatusBar& statusBar);
 
 // OpenedPort one below ConfiguredPort, so that the first update opens the port.
 void ArrangeFirstOpening();

@@ -97,9 +97,9 @@ class Backend : public FormsBackend {
     RunDueActions();
   }
 
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     state.messageBoxes.push_back({text, caption, flags});
-    return IDOK;
+    return MessageAnswerOk;
   }
 
   void ShowException(const std::string& message) override { state.exceptions.push_back(message); }

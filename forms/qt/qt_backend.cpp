@@ -161,12 +161,12 @@ void QtFormsBackend::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-int QtFormsBackend::MessageBox(const std::string& text, const std::string& caption,
-                               unsigned flags) {
+int QtFormsBackend::ShowMessageBox(const std::string& text, const std::string& caption,
+                                   unsigned flags) {
   QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text), QMessageBox::Ok);
-  if (flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (flags & MessageBoxOnTop) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
-  return IDOK;
+  return MessageAnswerOk;
 }
 
 void QtFormsBackend::ShowException(const std::string& message) {

@@ -24,7 +24,7 @@ class QtFormsBackend : public FormsBackend {
 
   void Changed(TControl& control, Property what) override;
   void ProcessMessages() override;
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowException(const std::string& message) override;
   void RunMessageLoop(TForm& mainForm) override;
   void MainFormClosed() override;

@@ -52,9 +52,16 @@ TEST_F(Cli, ACommandLineThatCannotBeUsedExitsWith2) {
   EXPECT_EQ(out.str(), "");
 }
 
+// A device path is opened directly: the port folder has no link to it, and nothing is made in
+// the temporary folder or pointed at by KESTREL_PORTS.
 TEST_F(Cli, ADeviceThatNeverAcknowledgesFailsWithTheWindowsTexts) {
+  const std::string temporary = portFolder + "/tmp";
+  std::filesystem::create_directory(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
   RefusingDevice device(portFolder);
+  std::filesystem::remove(portFolder + "/com1");
   EXPECT_EQ(Run({"--port", device.path.c_str()}), 1);
+  unsetenv("TMPDIR");
   EXPECT_EQ(device.received, 100);
   EXPECT_EQ(out.str(),
             "title: Updater 2.7 - KST CB 02.07.01.05   [ Jul 19 2021 ]\n"
@@ -64,12 +71,12 @@ TEST_F(Cli, ADeviceThatNeverAcknowledgesFailsWithTheWindowsTexts) {
             "message: Try 0\n"
             "message: Try 99\n"
             "message: Device not Found\n");
-  EXPECT_FALSE(std::filesystem::exists(getenv("KESTREL_PORTS"))) << "the private folder is gone";
+  EXPECT_EQ(getenv("KESTREL_PORTS"), portFolder);
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
   EXPECT_EQ(Form1, nullptr);
 }
 
-// Ctrl-C, SIGTERM and a closed terminal's SIGHUP each press the stop button, and the private port
-// folder of a device path goes with the run.
+// Ctrl-C, SIGTERM and a closed terminal's SIGHUP each press the stop button.
 TEST_F(Cli, StopSignalsPressTheStopButton) {
   RefusingDevice device(portFolder, true);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -78,13 +85,12 @@ TEST_F(Cli, StopSignalsPressTheStopButton) {
     EXPECT_EQ(Run({"--port", device.path.c_str()}), 1) << strsignal(signal);
     EXPECT_NE(out.str().find("status:  User Abort !! \n"), std::string::npos) << out.str();
     EXPECT_LT(device.received - received, 100) << strsignal(signal);
-    EXPECT_FALSE(std::filesystem::exists(getenv("KESTREL_PORTS"))) << strsignal(signal);
     out.str("");
   }
 }
 
 // A second signal while the first stop is on its way ends the program at once, with that signal,
-// and still removes the private port folder from the temporary folder.
+// and leaves nothing in the temporary folder.
 TEST_F(Cli, ASecondStopSignalEndsAtOnceAndLeavesNothingBehind) {
   const std::string temporary = portFolder + "/tmp";
   std::filesystem::create_directory(temporary);

@@ -1,13 +1,10 @@
-// --port: COM names, device paths with their private port folder, and what is refused.
+// --port: COM names, device paths opened as COM1, and what is refused.
 #include "cli/port_choice.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "cli/port_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,20 +17,22 @@ TEST(PortChoice, ComNamesGiveTheirIndex) {
     const PortChoice choice = ChoosePort(name);
     EXPECT_EQ(choice.index, index) << name;
     EXPECT_EQ(choice.error.empty(), index >= 0) << name;
+    EXPECT_EQ(choice.device, "") << name;
   }
 }
 
-TEST(PortChoice, ADevicePathGetsAPrivateFolderWithACom1Link) {
-  const fs::path device = fs::temp_directory_path() / "kestrel-port-choice-device";
-  std::ofstream(device).put('x');
-  const PortChoice choice = ChoosePort(device.string());
+TEST(PortChoice, ADevicePathIsOpenedAsCom1ByItsAbsolutePath) {
+  const fs::path folder = fs::temp_directory_path() / "kestrel-port-choice";
+  fs::create_directories(folder / "com");
+  std::ofstream(folder / "com" / "device").put('x');
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const PortChoice choice = ChoosePort("com/device");
+  fs::current_path(before);
   ASSERT_EQ(choice.error, "");
   EXPECT_EQ(choice.index, 0);
-  const fs::path folder = getenv("KESTREL_PORTS");
-  EXPECT_EQ(fs::read_symlink(folder / "com1"), device);
-  RemovePrivatePortFolder();
-  EXPECT_FALSE(fs::exists(folder));
-  fs::remove(device);
+  EXPECT_EQ(choice.device, (folder / "com" / "device").string());
+  fs::remove_all(folder);
 }
 
 TEST(PortChoice, AMissingDeviceIsRefused) {

@@ -181,7 +181,7 @@ TEST_P(CliStopSignals, StopTheWriteBetweenFramesAndLeaveNothingBehind) {
   }
   // A few frames of the 135 go out first.
   std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(fs::is_empty(temporary())) << "the private port folder is there while it runs";
+  EXPECT_TRUE(fs::is_empty(temporary())) << "a device path is opened as it is, with no folder";
   for (int signal : c.signals) kill(cli, signal);
   const int status = WaitExit(cli, 60s);
   const std::string output = ReadFile(outputPath);

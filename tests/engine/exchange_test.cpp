@@ -168,6 +168,15 @@ TEST_F(ExchangeTest, VanishedDeviceIsSilenceWithoutSpinning) {
   EXPECT_EQ(Send({0x01}), -1);
 }
 
+// A frame the port cannot take gets no answer: the send fails as no response at once, without
+// waiting out the 2000 ms of a reply.
+TEST_F(ExchangeTest, AFrameThatCannotBeSentIsNoResponseWithoutAWait) {
+  peer.Vanish();
+  EXPECT_EQ(Send({0x01, 0x02}), -1);
+  EXPECT_EQ(backend.pumps, 0);
+  EXPECT_TRUE(Resends().empty());
+}
+
 TEST_F(ExchangeTest, SumFramesGoOutWithoutWaiting) {
   SendFollowUpFrame();
   SendAccessFrame();

@@ -27,10 +27,13 @@ std::chrono::milliseconds FakeLink::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
 }
 
-void FakeLink::Write(const uint8_t* bytes, int32_t count) {
-  if (lost || !usable) return;
+// A lost device is gone behind a port that still takes the bytes: they go out and vanish.
+bool FakeLink::Write(const uint8_t* bytes, int32_t count) {
+  if (!usable) return false;
+  if (lost) return true;
   writes.emplace_back(bytes, bytes + count);
   Answer(writes.back());
+  return true;
 }
 
 void FakeLink::Answer(const Bytes& frame) {

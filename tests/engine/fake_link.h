@@ -41,7 +41,7 @@ class FakeLink : public Link {
   void Open() override {}
   bool Flush() override { return usable && !lost; }
   bool IsOpen() override { return usable; }
-  void Write(const uint8_t* bytes, int32_t count) override;
+  bool Write(const uint8_t* bytes, int32_t count) override;
   int32_t Read(uint8_t* buffer, int32_t limit) override;
   bool WaitInput(int milliseconds) override;
   uint32_t BaudRate() override { return baud; }

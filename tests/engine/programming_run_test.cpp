@@ -165,6 +165,18 @@ TEST_F(SearchBeforeProgramming, BusyDeviceGetsHalfASecondOverItsHundredTries) {
   EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Device not Found");
 }
 
+// A device that is gone takes no wake-up byte: the search ends at the first byte it cannot send
+// instead of waiting out the rest of its hundred tries.
+TEST_F(SearchBeforeProgramming, ALostDeviceEndsTheSearchAtTheFirstByteNotSent) {
+  peer.Run({{1, {}}});
+  backend.onPump = [this] {
+    if (backend.pumps == 1) peer.Vanish();
+  };
+  EXPECT_EQ(SearchDevice(), -2);
+  EXPECT_EQ(backend.pumps, 20) << "the first try's wait, and no other";
+  EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Device not Found");
+}
+
 // Two presses of Update, the device on COM1 exchanged in between. The first device's release
 // record names the skip range 0x1000/0x100; the second gives none, so it gets every block.
 struct SecondDeviceCase {

@@ -30,7 +30,9 @@ class RecordingBackend : public FormsBackend {
     if (++pumps == stopAt) AbortRequested = 1;
     if (onPump) onPump();
   }
-  int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
+  int ShowMessageBox(const std::string&, const std::string&, unsigned) override {
+    return MessageAnswerOk;
+  }
   void ShowException(const std::string&) override {}
   void RunMessageLoop(TForm&) override {}
   void MainFormClosed() override {}

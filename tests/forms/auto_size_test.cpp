@@ -17,7 +17,9 @@ class MeasuringBackend : public FormsBackend {
  public:
   void Changed(TControl&, Property) override {}
   void ProcessMessages() override {}
-  int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
+  int ShowMessageBox(const std::string&, const std::string&, unsigned) override {
+    return MessageAnswerOk;
+  }
   void ShowException(const std::string&) override {}
   void RunMessageLoop(TForm&) override {}
   void MainFormClosed() override {}

@@ -111,12 +111,14 @@ TEST_F(Headless, RecordsTextsInOrderAndTellsTheObserverOfEachChange) {
 }
 
 TEST_F(Headless, MessageBoxesAnswerOkAndAreRecordedWithExceptions) {
-  EXPECT_EQ(Application.MessageBox("Already in progress", "Updater", MB_OK | MB_TOPMOST), IDOK);
+  EXPECT_EQ(
+      Application.ShowMessageBox("Already in progress", "Updater", MessageBoxOk | MessageBoxOnTop),
+      MessageAnswerOk);
   Application.ShowException("Could not bind socket.");
   ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
   EXPECT_EQ(RecordedMessageBoxes()[0].text, "Already in progress");
   EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Updater");
-  EXPECT_EQ(RecordedMessageBoxes()[0].flags, MB_OK | MB_TOPMOST);
+  EXPECT_EQ(RecordedMessageBoxes()[0].flags, MessageBoxOk | MessageBoxOnTop);
   EXPECT_EQ(RecordedExceptions(), std::vector<std::string>{"Could not bind socket."});
 }
 
@@ -126,7 +128,7 @@ TEST_F(Headless, AnInstalledBackendReceivesEverythingUntilItIsRemoved) {
     int changes = 0, messages = 0;
     void Changed(TControl&, Property) override { ++changes; }
     void ProcessMessages() override { ++messages; }
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return 7; }
+    int ShowMessageBox(const std::string&, const std::string&, unsigned) override { return 7; }
     void ShowException(const std::string&) override {}
     void RunMessageLoop(TForm&) override {}
     void MainFormClosed() override {}
@@ -135,7 +137,7 @@ TEST_F(Headless, AnInstalledBackendReceivesEverythingUntilItIsRemoved) {
   SetFormsBackend(&counting);
   form.Label1.SetCaption("x");
   Application.ProcessMessages();
-  EXPECT_EQ(Application.MessageBox("t", "c", MB_OK), 7);
+  EXPECT_EQ(Application.ShowMessageBox("t", "c", MessageBoxOk), 7);
   SetFormsBackend(nullptr);
   form.Label1.SetCaption("y");
   EXPECT_EQ(counting.changes, 1);

@@ -106,7 +106,9 @@ TEST_F(Backend, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
 TEST_F(Backend, MessageBoxesShowTextCaptionAndTheTopmostFlag) {
   ShownBox seen;
   AnswerNextMessageBox(seen);
-  EXPECT_EQ(Application.MessageBox("Already in progress", "Updater 2.7", MB_OK | MB_TOPMOST), IDOK);
+  EXPECT_EQ(Application.ShowMessageBox("Already in progress", "Updater 2.7",
+                                       MessageBoxOk | MessageBoxOnTop),
+            MessageAnswerOk);
   ASSERT_TRUE(seen.shown);
   EXPECT_EQ(seen.text, "Already in progress");
   EXPECT_EQ(seen.title, "Updater 2.7");
@@ -114,7 +116,7 @@ TEST_F(Backend, MessageBoxesShowTextCaptionAndTheTopmostFlag) {
   EXPECT_TRUE(seen.topmost);
 
   AnswerNextMessageBox(seen);
-  Application.MessageBox("Unable to configure the serial port", "Error", MB_OK);
+  Application.ShowMessageBox("Unable to configure the serial port", "Error", MessageBoxOk);
   EXPECT_FALSE(seen.topmost);
 }
 

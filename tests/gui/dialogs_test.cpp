@@ -13,6 +13,7 @@
 #include "forms/qt/qt_widgets.h"
 #include "images/catalogue.h"
 #include "serial/discovery.h"
+#include "serial/discovery_linux.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "tests/gui/gui_test.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "pty_ports.h"
+#include "serial/discovery_linux.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
-// Opening the configured port with the device link's settings, the "Invalid Port Com" report and
-// the port's text in a status bar.
+// Opening the configured port with the device link's settings and the report of a port that
+// cannot be used.
 #include "serial/port_open.h"
 
 #include <fcntl.h>
@@ -8,22 +8,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "forms/controls.h"
-#include "forms/headless/headless.h"
 #include "pty_ports.h"
 #include "serial/port_table.h"
 
 namespace {
 
-struct StatusReport {
-  std::string text;
-  int32_t color;
-  uint8_t outcome;
-};
-std::vector<StatusReport> Reports;
+std::vector<PortFailure> Reports;
 
-void RecordStatus(const char* text, int32_t color, uint8_t outcome) {
-  Reports.push_back({text, color, outcome});
+void RecordFailure(const PortFailure& failure) {
+  Reports.push_back(failure);
 }
 
 class PortOpenTest : public ::testing::Test {
@@ -31,9 +24,8 @@ class PortOpenTest : public ::testing::Test {
   void SetUp() override {
     ResetPortTable();
     ResetPortOpening();
-    ResetHeadless();
     Reports.clear();
-    SetPortStatusSink(RecordStatus);
+    SetPortFailureSink(RecordFailure);
   }
   void TearDown() override {
     ResetPortTable();
@@ -74,7 +66,7 @@ TEST_F(PortOpenTest, RunsOnceUntilOpenedPortDiffersAgain) {
   EXPECT_TRUE(Reports.empty());
 }
 
-TEST_F(PortOpenTest, AnUnusablePortReportsInvalidPortComInRed) {
+TEST_F(PortOpenTest, AnUnusablePortIsReportedOnceWithWhyItFailed) {
   TestPty& held = ports.Add(1);
   int holder = open(held.path.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -90,15 +82,25 @@ TEST_F(PortOpenTest, AnUnusablePortReportsInvalidPortComInRed) {
     Reports.clear();
     ConfiguredPort = c.configured;
     OpenedPort = 0;
-    OpenConfiguredPort();
+    const PortFailure failure = OpenConfiguredPort();
     ASSERT_EQ(Reports.size(), 1u) << c.why;
-    EXPECT_EQ(Reports[0].text, "Invalid Port Com");
-    EXPECT_EQ(Reports[0].color, 255);
-    EXPECT_EQ(Reports[0].outcome, 0);
+    EXPECT_EQ(Reports[0].step, PortSetup::NotOpened) << c.why;
+    EXPECT_EQ(failure.step, PortSetup::NotOpened) << c.why;
+    EXPECT_EQ(failure.systemMessage, Reports[0].systemMessage) << c.why;
     EXPECT_EQ(OpenedPort, c.configured);
   }
-  EXPECT_TRUE(RecordedMessageBoxes().empty());
   close(holder);
+}
+
+TEST_F(PortOpenTest, ARefusedConfigurationIsReportedAsSuch) {
+  ports.Add(0);
+  ConfiguredPort = 0;
+  OpenedPort = -1;
+  LinkBaudRate = 12345;
+  EXPECT_EQ(OpenConfiguredPort().step, PortSetup::Refused);
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports[0].step, PortSetup::Refused);
+  EXPECT_FALSE(Reports[0].systemMessage.empty());
 }
 
 TEST_F(PortOpenTest, NoPortWithOpenedPortAlsoNoneDoesNothing) {
@@ -106,20 +108,6 @@ TEST_F(PortOpenTest, NoPortWithOpenedPortAlsoNoneDoesNothing) {
   OpenedPort = -1;
   OpenConfiguredPort();
   EXPECT_TRUE(Reports.empty());
-}
-
-TEST_F(PortOpenTest, ThePortPanelShowsTheComNameOrDashes) {
-  TStatusBar statusBar(nullptr, "StatusBar1");
-  statusBar.SetPanelWidths({60, 200, 100, 100});
-  statusBar.SetPanelText(1, "message");
-  const std::pair<int16_t, const char*> cases[] = {
-      {0, "COM1"}, {9, "COM10"}, {255, "COM256"}, {-1, "-----"}, {-7, "-----"}};
-  for (auto [configured, text] : cases) {
-    ConfiguredPort = configured;
-    ShowPortPanel(statusBar);
-    EXPECT_EQ(statusBar.PanelText(0), text);
-  }
-  EXPECT_EQ(statusBar.PanelText(1), "message");
 }
 
 }  // namespace

@@ -6,22 +6,24 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "forms/headless/headless.h"
+#include "platform/runtime_folder.h"
 #include "pty_ports.h"
 #include "serial/port_names.h"
+#include "serial/port_paths_posix.h"
 
 namespace {
 
 class PortTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetPortTable();
-    ResetHeadless();
-  }
+  void SetUp() override { ResetPortTable(); }
   void TearDown() override { ResetPortTable(); }
 
   PortRecord* OpenLink(int32_t index, uint8_t directionControl = 0) {
@@ -58,7 +60,6 @@ TEST_F(PortTableTest, OpensRaw115200With8N2AndNoFlowControl) {
   EXPECT_FALSE(settings.c_oflag & OPOST);
   EXPECT_EQ(settings.c_cc[VMIN], 0);
   EXPECT_EQ(settings.c_cc[VTIME], 0);
-  EXPECT_TRUE(RecordedMessageBoxes().empty());
 }
 
 // A pseudo-terminal always keeps 8 data bits without parity, so only baud and stop bits show.
@@ -82,7 +83,7 @@ TEST_F(PortTableTest, TakesBaudAndStopBitsInTheirCallersCoding) {
   }
 }
 
-TEST_F(PortTableTest, RefusedLineSettingsShowTheConfigurationMessageAndFreeThePort) {
+TEST_F(PortTableTest, RefusedLineSettingsAreReportedAsSuchAndFreeThePort) {
   struct Case {
     uint32_t baud;
     uint8_t parity, stopBits, byteSize;
@@ -90,16 +91,42 @@ TEST_F(PortTableTest, RefusedLineSettingsShowTheConfigurationMessageAndFreeThePo
   const Case cases[] = {{12345, 0, 2, 8}, {115200, 5, 2, 8}, {115200, 0, 3, 8}, {115200, 0, 2, 9}};
   ports.Add(0);
   for (const Case& c : cases) {
-    EXPECT_EQ(OpenPort(0, c.baud, c.parity, c.stopBits, c.byteSize, 0, 0), nullptr);
+    PortFailure failure;
+    EXPECT_EQ(OpenPort(0, c.baud, c.parity, c.stopBits, c.byteSize, 0, 0, &failure), nullptr);
     EXPECT_EQ(PortTable[0].isOpen, 0);
-  }
-  ASSERT_EQ(RecordedMessageBoxes().size(), std::size(cases));
-  for (const HeadlessMessageBox& box : RecordedMessageBoxes()) {
-    EXPECT_EQ(box.text, "Unable to configure the serial port");
-    EXPECT_EQ(box.caption, "Error");
-    EXPECT_EQ(box.flags, MB_OK);
+    EXPECT_EQ(failure.step, PortSetup::Refused) << c.baud;
+    EXPECT_EQ(failure.systemMessage, std::strerror(EINVAL)) << c.baud;
   }
   EXPECT_NE(OpenLink(0), nullptr) << "a refused opening must not keep the device";
+}
+
+// The system's own words come back with a port that cannot be opened; a success leaves the
+// failure as it was.
+TEST_F(PortTableTest, AFailedOpeningKeepsTheSystemsMessage) {
+  TestPty& pty = ports.Add(0);
+  ports.Link(1, pty.path);
+  ports.Link(2, ports.Folder() + "/nothing-here");
+  ASSERT_NE(OpenLink(0), nullptr);
+  // A held device is refused by the open (TIOCEXCL) or, for root, by the lock.
+  const std::string held[] = {std::strerror(EBUSY), std::strerror(EWOULDBLOCK)};
+  struct Case {
+    int32_t index;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {1, {std::begin(held), std::end(held)}}, {2, {std::strerror(ENOENT)}}, {257, {""}}};
+  for (const Case& c : cases) {
+    PortFailure failure;
+    EXPECT_EQ(OpenPort(c.index, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << c.index;
+    EXPECT_EQ(failure.step, PortSetup::NotOpened) << c.index;
+    EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), failure.systemMessage),
+              c.messages.end())
+        << c.index << ": " << failure.systemMessage;
+  }
+  ClosePort(0);
+  PortFailure untouched{PortSetup::NoState, "earlier"};
+  ASSERT_NE(OpenPort(1, 115200, 0, 2, 8, 0, 0, &untouched), nullptr);
+  EXPECT_EQ(untouched.step, PortSetup::NoState);
 }
 
 TEST_F(PortTableTest, ADeviceHeldByAnotherOpeningCannotBeOpenedUntilItIsClosed) {
@@ -108,7 +135,6 @@ TEST_F(PortTableTest, ADeviceHeldByAnotherOpeningCannotBeOpenedUntilItIsClosed) 
   ASSERT_NE(OpenLink(0), nullptr);
   EXPECT_EQ(OpenLink(4), nullptr);
   EXPECT_EQ(PortTable[4].isOpen, 0);
-  EXPECT_TRUE(RecordedMessageBoxes().empty());
   const uint8_t byte = 0x55;
   EXPECT_EQ(WritePort(0, &byte, 1), 2) << "the holder keeps working";
 
@@ -249,6 +275,29 @@ TEST_F(PortTableTest, DevicePathsComeFromThePortFolderThenTheFixedRule) {
   for (auto [index, path] : fixed) EXPECT_EQ(PortDevicePath(index), path) << index;
 }
 
+// A device named on the command line is opened for its index in place of the port's own, until
+// it is taken back.
+TEST_F(PortTableTest, AGivenDeviceIsOpenedInPlaceOfThePortsOwn) {
+  TestPty& own = ports.Add(0);
+  TestPty& given = ports.Add(1);
+  UsePortDevice(0, given.path);
+  EXPECT_EQ(PortDevicePath(0), given.path);
+  ASSERT_NE(OpenLink(0), nullptr);
+  const uint8_t byte = 0x5A;
+  ASSERT_EQ(WritePort(0, &byte, 1), 2);
+  EXPECT_EQ(ReadMaster(given, 1), "Z");
+  EXPECT_EQ(ReadMaster(own, 1, 50), "");
+  ClosePort(0);
+
+  UsePortDevice(0, "");
+  EXPECT_EQ(PortDevicePath(0), ports.Folder() + "/com1");
+  UsePortDevice(257, given.path);
+  EXPECT_EQ(PortDevicePath(257), "");
+  UsePortDevice(3, given.path);
+  ResetPortTable();
+  EXPECT_EQ(PortDevicePath(3), FixedDevicePath(3)) << "a reset forgets the devices given";
+}
+
 TEST(PortNames, TheDefaultPortFolderIsInTheUsersRuntimeFolder) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string saved = runtime ? runtime : "";
@@ -266,10 +315,14 @@ TEST(PortNames, TheDefaultPortFolderIsInTheUsersRuntimeFolder) {
 
 TEST(PortNames, PortNamesReadInAnyLetterCase) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"COM1", 0}, {"com7", 6},   {"Com257", 256}, {"COM258", -1}, {"COM0", -1},
-      {"COM", -1}, {"COM1x", -1}, {"LPT1", -1},    {"", -1},       {"COM-1", -1}};
+      {"COM1", 0},   {"com7", 6},   {"Com257", 256}, {"COM258", -1}, {"COM0", -1},
+      {"COM", -1},   {"COM1x", -1}, {"LPT1", -1},    {"", -1},       {"COM-1", -1},
+      {"COM007", 6}, {"COMM1", -1}, {"CMO1", -1},    {"COM1C", -1},  {"COM4294967297", -1}};
   for (auto [name, index] : cases) EXPECT_EQ(PortIndexFromName(name), index) << name;
   EXPECT_EQ(PortName(9), "COM10");
+  EXPECT_TRUE(SamePortName("com7", "COM7"));
+  EXPECT_FALSE(SamePortName("COM7", "COM70"));
+  EXPECT_FALSE(SamePortName("COM7", "COM8"));
 }
 
 }  // namespace

@@ -23,8 +23,9 @@
 #include "forms/headless/headless.h"
 #include "images/region_table.h"
 #include "notifier/notifier.h"
-#include "serial/port_names.h"
+#include "platform/runtime_folder.h"
 #include "serial/port_open.h"
+#include "serial/port_paths_posix.h"
 #include "serial/port_table.h"
 #include "tests/support/program_state.h"
 #include "ui/loader_window.h"
@@ -127,7 +128,7 @@ TEST_F(Startup, ASecondInstanceSaysSoOnTopAndCreatesNoWindow) {
   ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
   EXPECT_EQ(RecordedMessageBoxes()[0].text, "Already in progress");
   EXPECT_EQ(RecordedMessageBoxes()[0].caption, UpdaterTitle());
-  EXPECT_EQ(RecordedMessageBoxes()[0].flags, MB_OK | MB_TOPMOST);
+  EXPECT_EQ(RecordedMessageBoxes()[0].flags, MessageBoxOk | MessageBoxOnTop);
   EXPECT_EQ(Application.title, "");
   EXPECT_FALSE(seenWhileRunning.form1) << "no window was created";
 

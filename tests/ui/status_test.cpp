@@ -5,13 +5,16 @@
 
 #include <memory>
 
+#include "forms/application.h"
 #include "forms/headless/headless.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
+#include "tests/ui/pty_device.h"
 #include "tests/ui/window_test.h"
 #include "ui/loader_window.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
+#include "ui/window_ports.h"
 #include "ui/windows.h"
 
 namespace {
@@ -150,13 +153,49 @@ TEST_F(Status, TheActiveWindowIsTheLoaderThenTheUpgradeThenTheUpdaterWindow) {
   EXPECT_EQ(updater.Label2.caption, "third");
 }
 
-TEST_F(Status, InvalidPortReportsOfTheSerialLayerAreShownAsStatus) {
+// The serial layer only says why a port cannot be used; the window shows the message box of a
+// refused configuration first, then "Invalid Port Com".
+TEST_F(Status, PortsThatCannotBeUsedAreShownByTheWindow) {
+  struct Case {
+    int16_t port;
+    uint32_t baud;
+    const char* box;  // null for none
+  };
+  const Case cases[] = {{300, 115200, nullptr}, {0, 12345, "Unable to configure the serial port"}};
+  AcknowledgingDevice device(portFolder, {72});
   TForm6 loader;
-  ConfiguredPort = 300;
-  OpenConfiguredPort();
-  EXPECT_EQ(loader.Label1.caption, "Invalid Port Com");
-  EXPECT_EQ(loader.Label1.font.color, clRed);
-  EXPECT_EQ(loader.Label1.alignment, taCenter);
+  for (const Case& c : cases) {
+    ResetHeadless();
+    loader.Label1.SetCaption("");
+    ConfiguredPort = c.port;
+    OpenedPort = -1;
+    LinkBaudRate = c.baud;
+    const PortFailure failure = OpenConfiguredPort();
+    EXPECT_NE(failure.step, PortSetup::Ready) << c.port;
+    EXPECT_EQ(loader.Label1.caption, "Invalid Port Com") << c.port;
+    EXPECT_EQ(loader.Label1.font.color, clRed);
+    EXPECT_EQ(loader.Label1.alignment, taCenter);
+    ASSERT_EQ(RecordedMessageBoxes().size(), c.box ? 1u : 0u) << c.port;
+    if (c.box) {
+      EXPECT_EQ(RecordedMessageBoxes()[0].text, c.box);
+      EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Error");
+      EXPECT_EQ(RecordedMessageBoxes()[0].flags, MessageBoxOk);
+    }
+  }
+}
+
+TEST_F(Status, ThePortPanelShowsTheComNameOrDashes) {
+  TStatusBar statusBar(nullptr, "StatusBar1");
+  statusBar.SetPanelWidths({60, 200, 100, 100});
+  statusBar.SetPanelText(1, "message");
+  const std::pair<int16_t, const char*> cases[] = {
+      {0, "COM1"}, {9, "COM10"}, {255, "COM256"}, {-1, "-----"}, {-7, "-----"}};
+  for (auto [configured, text] : cases) {
+    ConfiguredPort = configured;
+    ShowPortPanel(statusBar);
+    EXPECT_EQ(statusBar.PanelText(0), text);
+  }
+  EXPECT_EQ(statusBar.PanelText(1), "message");
 }
 
 }  // namespace

@@ -1,23 +1,15 @@
-// The runtime folder, the port folder and the fixed device paths of ports on POSIX systems.
+// The runtime folder on POSIX systems: the session's folder, else a private one of this user's in
+// the temporary folder.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
-#include "serial/port_names.h"
+#include "platform/runtime_folder.h"
 
 namespace {
-
-// Device families of the fixed rule, 32 ports each, in COM order.
-struct FixedRange {
-  const char* deviceName;
-  int32_t firstIndex;
-};
-constexpr int32_t PortsPerRange = 32;
-constexpr std::array<FixedRange, 3> FixedRanges{{{"ttyS", 0}, {"ttyUSB", 32}, {"ttyACM", 64}}};
 
 // A folder that no one but this user can have put there or changed: not a link, ours, and closed
 // to everybody else.
@@ -37,7 +29,8 @@ std::string ChooseRuntimeFolder() {
   return error ? "" : TemporaryRuntimeFolder(temporary.string());
 }
 
-// The lock, the port folder and the CLI must all find the same folder, even a fresh one.
+// The lock, the port folder and the simulated device must all find the same folder, even a fresh
+// one.
 std::optional<std::string> ChosenRuntimeFolder;
 
 }  // namespace
@@ -58,26 +51,4 @@ std::string TemporaryRuntimeFolder(const std::string& temporary) {
 
 void ResetRuntimeFolder() {
   ChosenRuntimeFolder.reset();
-}
-
-std::string PortFolder() {
-  const char* folder = std::getenv("KESTREL_PORTS");
-  if (folder && *folder) return folder;
-  const std::string runtime = RuntimeFolder();
-  return runtime.empty() ? "" : runtime + "/kestrel/ports";
-}
-
-std::string PortLinkPath(int32_t index) {
-  const std::string folder = PortFolder();
-  return folder.empty() ? "" : folder + "/com" + std::to_string(index + 1);
-}
-
-std::string FixedDevicePath(int32_t index, const std::string& devRoot) {
-  for (const FixedRange& range : FixedRanges) {
-    int32_t number = index - range.firstIndex;
-    if (number >= 0 && number < PortsPerRange) {
-      return devRoot + "/" + range.deviceName + std::to_string(number);
-    }
-  }
-  return "";
 }

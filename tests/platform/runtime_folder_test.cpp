@@ -1,5 +1,7 @@
 // The runtime folder when the system gives none: the shared name in the temporary folder is used
 // only when it is this user's own private folder, never one that someone else could have placed.
+#include "platform/runtime_folder.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,8 +10,6 @@
 
 #include <filesystem>
 #include <functional>
-
-#include "serial/port_names.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,8 @@
+// The terminal test on POSIX systems.
+#include <unistd.h>
+
+#include "cli/terminal.h"
+
+bool OutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
