@@ -1,6 +1,6 @@
 // Fuzz target of the Setup dialog's reading of a port name: any list of names and any selected
-// position give a port index, 0 for no entry, and the port read from a name in the dialog's own
-// form "COMn" is found again at an entry of that name.
+// position give a port index, 0 for no entry, the port read from a name in the dialog's own form
+// "COMn" is found again at an entry of that name, and agrees with the command line's reading.
 #include <string>
 #include <vector>
 
@@ -49,8 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(port == 0);
     return 0;
   }
-  // Reopening the dialog preselects the entry of the port chosen at the position.
+  // A name the command line takes as exactly COMn is written back the same and gives the dialog
+  // the same port.
   const std::string& chosen = names[position];
+  if (const int32_t exact = PortIndexFromName(chosen); exact >= 0) {
+    FUZZ_CHECK(SamePortName(PortName(exact), chosen) && exact == port);
+  }
+  // Reopening the dialog preselects the entry of the port chosen at the position.
   if (SamePortName(chosen, PortName(port))) {
     const int16_t found = dialog.PortListPosition(port);
     FUZZ_CHECK(found >= 0 && found <= position && SamePortName(names[found], chosen));
