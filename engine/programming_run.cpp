@@ -120,7 +120,10 @@ void ReadImageCodes(const ChipInfo& chip) {
     CurrentImage.printIndex = CurrentImage.programBytes[offset] ^ key;
     CurrentImage.preparationCode = CurrentImage.programBytes[offset + 1] ^ key;
   }
-  if (chip.family == ChipFamily::Pic24 && SendsReleaseRecord(DeviceInfo.bootloaderVersion)) {
+  // A record cut short on the line never closes; its skip fields may then hold any record byte,
+  // and trusting them would leave blocks unwritten under a " Program Ok ".
+  if (chip.family == ChipFamily::Pic24 && SendsReleaseRecord(DeviceInfo.bootloaderVersion) &&
+      DeviceInfo.recordComplete) {
     DeviceInfo.skipStart = LittleEndian16(DeviceInfo.skipStartBytes);
     DeviceInfo.skipLength = LittleEndian16(DeviceInfo.skipLengthBytes);
   }
@@ -142,13 +145,16 @@ bool ImageRefused() {
 }
 
 // Bootloaders from version 5 on wait for this byte before they take frames; their answer carries
-// nothing the run needs.
-void EnterProgrammingMode() {
-  if (!DeviceInfo.versionSeen || DeviceInfo.bootloaderVersion < 5) return;
+// nothing the run needs. A stop request is the one outcome that counts: the wait consumes it, and
+// nothing has been written yet. False when the operator stopped the run.
+bool EnterProgrammingMode() {
+  if (!DeviceInfo.versionSeen || DeviceInfo.bootloaderVersion < 5) return true;
   Events().PanelText(StatusPanel::Message, "Entry in PrgMode");
   ReplyParser.ackReceived = 0;
   ReplyParser.refusalReceived = 0;
-  if (CurrentLink().Write(&EnterProgramByte, 1)) WaitReply(2000);
+  if (!CurrentLink().Write(&EnterProgramByte, 1) || WaitReply(2000) != -2) return true;
+  ReportResult(-2);
+  return false;
 }
 
 // The run itself; PrgMode reports what it returns as the images left.
@@ -179,7 +185,7 @@ int RunProgramming() {
   if (ImageRefused()) return 0;
   events.ImageLoaded(CurrentImage.programSize / plan.addressUnit,
                      plan.write.byteCount / plan.addressUnit);
-  EnterProgrammingMode();
+  if (!EnterProgrammingMode()) return 0;
   events.Programming();
   plan.write.skipStart = DeviceInfo.skipStart;
   plan.write.skipLength = DeviceInfo.skipLength;

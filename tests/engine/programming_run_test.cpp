@@ -178,7 +178,8 @@ TEST_F(SearchBeforeProgramming, ALostDeviceEndsTheSearchAtTheFirstByteNotSent) {
 }
 
 // Two presses of Update, the device on COM1 exchanged in between. The first device's release
-// record names the skip range 0x1000/0x100; the second gives none, so it gets every block.
+// record names the skip range 0x1000/0x100; the second gives none (or one that never closes), so it
+// gets every block.
 struct SecondDeviceCase {
   const char* name;
   Bytes releaseRecord;  // sent after the identification
@@ -199,6 +200,8 @@ Bytes ReleaseRecord(int length, Bytes skipFields) {
 const SecondDeviceCase SecondDevices[] = {
     {"NoReleaseRecord", {}},
     {"RecordWithoutSkipFields", ReleaseRecord(24, {})},
+    // A skip byte lost on the line: the closing K becomes record data and the record never closes.
+    {"RecordCutShortOnTheLine", ReleaseRecord(28, {0x00, 0x10, 0x00})},
 };
 
 class TwoPresses : public UpdaterRun, public ::testing::WithParamInterface<SecondDeviceCase> {

@@ -131,6 +131,16 @@ TEST_F(EngineRun, StopBetweenFramesEndsWithUserAbort) {
   EXPECT_EQ(LastRunResult().text, " User Abort !! ");
 }
 
+// A stop while the run waits for a release record, or for the answer to the programming-mode
+// byte, ends the run before any frame: the wait after that byte must not swallow it.
+TEST_F(EngineRun, StopBeforeTheFirstFrameEndsWithUserAbort) {
+  link.identification = {0x56, 0x09, 66, 0x00, 0x00, 0x4B};  // a version that sends a record
+  events.stopAt = 30;                                        // inside the 251-poll record wait
+  EXPECT_EQ(Update(), RunCode::UserAbort);
+  EXPECT_EQ(Sizes(link.writes), (std::vector<size_t>{1, 1})) << "wake-up and programming-mode byte";
+  EXPECT_EQ(events.outcomes, std::vector<RunCode>{RunCode::UserAbort});
+}
+
 TEST_F(EngineRun, SearchEndsWithoutADeviceOrAUsablePort) {
   link.identification.clear();
   EXPECT_EQ(Update(), RunCode::DeviceNotFound);
