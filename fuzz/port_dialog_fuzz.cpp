@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(port == 0);
     return 0;
   }
-  // A name the command line takes as exactly COMn is written back the same and gives the dialog
-  // the same port.
+  // A name the command line takes as exactly COMn ("COM090" too) gives the dialog the same port,
+  // and that port's own name reads back as it.
   const std::string& chosen = names[position];
   if (const int32_t exact = PortIndexFromName(chosen); exact >= 0) {
-    FUZZ_CHECK(SamePortName(PortName(exact), chosen) && exact == port);
+    FUZZ_CHECK(exact == port && PortIndexFromName(PortName(exact)) == exact);
   }
   // Reopening the dialog preselects the entry of the port chosen at the position.
   if (SamePortName(chosen, PortName(port))) {
