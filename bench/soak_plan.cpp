@@ -7,45 +7,17 @@
 
 namespace {
 
-// The carried images as the example builds' devices must hold them (see tests/e2e): the 16-bit
-// image with its 8-byte GOTO to 0xA800, the 8-bit one with EEPROM, below bootloader version 5
-// ending one block higher with the older GOTO.
-const Target Image16{"motor2_24hj64.hex",
-                     "motor2_24hj64_tail.hex",
-                     2,
-                     256,
-                     0xA780,
-                     {0x00, 0xA8, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
-                     false,
-                     8};
-const Target Image8{"cannode_26k80.hex",
-                    "cannode_26k80_tail.hex",
-                    1,
-                    64,
-                    0xFE40,
-                    {0x40, 0xEF, 0x7F, 0xF0},
-                    true,
-                    4};
-const Target Image8Old{"cannode_26k80.hex",
-                       "cannode_26k80_tail.hex",
-                       1,
-                       64,
-                       0xFEC0,
-                       {0x80, 0xEF, 0x7F, 0xF0},
-                       true,
-                       4};
-
 // 34500 program bytes in 135 frames of 256 and the fix frame (three frames fewer around a skip
 // range of 0x100 at 0x1000); 10369 bytes in 163 frames of 64, the fix frame and 1024 EEPROM frames.
 // clang-format off
 const std::array<SoakDevice, 6> Devices{{
-    {"254",         {"chip=254,version=9,print=16,prep=0x11"},        Image16,   {},               136,  136, 262, {1.4, 4.5}},
+    {"254",         {"chip=254,version=9,print=16,prep=0x11"},        Chip254,   {},               136,  136, 262, {1.4, 4.5}},
     {"254 release", {"chip=254,version=9,print=16,prep=0x11,release=Motor release 2.1,"
-                     "skip-start=0x1000,skip-length=0x100"},          Image16,   {0x1000, 0x100},  133,  133, 262, {1.4, 4.5}},
-    {"252",         {"chip=252,version=9,print=16,prep=0x11"},        Image16,   {},               136,  136, 262, {1.4, 4.5}},
-    {"72",          {"chip=72,version=5,print=5,prep=0x84"},          Image8,    {},               1188, 164, 69,  {0.2, 2.2}},
-    {"72 v4",       {"chip=72,version=4,print=5,prep=0x84"},          Image8Old, {},               1188, 164, 69,  {0.2, 2.2}},
-    {"72 old",      {"chip=72,version=0,old"},                        Image8Old, {},               1188, 164, 69,  {0.2, 2.2}},
+                     "skip-start=0x1000,skip-length=0x100"},          Chip254,   {0x1000, 0x100},  133,  133, 262, {1.4, 4.5}},
+    {"252",         {"chip=252,version=9,print=16,prep=0x11"},        Chip254,   {},               136,  136, 262, {1.4, 4.5}},
+    {"72",          {"chip=72,version=5,print=5,prep=0x84"},          Chip72,    {},               1188, 164, 69,  {0.2, 2.2}},
+    {"72 v4",       {"chip=72,version=4,print=5,prep=0x84"},          Chip72Old, {},               1188, 164, 69,  {0.2, 2.2}},
+    {"72 old",      {"chip=72,version=0,old"},                        Chip72Old, {},               1188, 164, 69,  {0.2, 2.2}},
 }};
 // clang-format on
 constexpr size_t First72 = 3;

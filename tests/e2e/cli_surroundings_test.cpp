@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 
-// 10369 program bytes in 64-byte frames, then 1024 EEPROM frames: a run of many frames.
-const Target Chip72{"cannode_26k80.hex",
-                    "cannode_26k80_tail.hex",
-                    1,
-                    64,
-                    0xFE40,
-                    {0x40, 0xEF, 0x7F, 0xF0},
-                    true,
-                    4};
-const Args Device72{"--chip", "72", "--version", "5", "--print", "5", "--prep", "0x84"};
-const Args Device254{"--chip", "254", "--version", "9", "--print", "16", "--prep", "0x11"};
-
 Args Paced(Args device) {
   device.insert(device.end(), {"--pace", "115200"});
   return device;

@@ -22,36 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 
-const Target Chip254{"motor2_24hj64.hex",
-                     "motor2_24hj64_tail.hex",
-                     2,
-                     256,
-                     0xA780,
-                     {0x00, 0xA8, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
-                     false,
-                     8};
-const Target Chip72{"cannode_26k80.hex",
-                    "cannode_26k80_tail.hex",
-                    1,
-                    64,
-                    0xFE40,
-                    {0x40, 0xEF, 0x7F, 0xF0},
-                    true,
-                    4};
-// Below bootloader version 5 the application area ends one block higher.
-const Target Chip72Old{"cannode_26k80.hex",
-                       "cannode_26k80_tail.hex",
-                       1,
-                       64,
-                       0xFEC0,
-                       {0x80, 0xEF, 0x7F, 0xF0},
-                       true,
-                       4};
-
-// The identifications under which the carried images suit their devices.
-const Args Device254{"--chip", "254", "--version", "9", "--print", "16", "--prep", "0x11"};
-const Args Device72{"--chip", "72", "--version", "5", "--print", "5", "--prep", "0x84"};
-
 struct CliRun {
   int status;
   std::string output;

@@ -22,6 +22,41 @@ struct Target {
   int keptTailBytes;  // the run clears the tail bytes after these
 };
 
+// The example builds' two images on the chips they are made for; below bootloader version 5 the
+// 8-bit application area ends one block higher and the jump is the older GOTO. Inline, so that
+// tables of other files may copy them while the program starts.
+inline const Target Chip254{"motor2_24hj64.hex",
+                            "motor2_24hj64_tail.hex",
+                            2,
+                            256,
+                            0xA780,
+                            {0x00, 0xA8, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
+                            false,
+                            8};
+inline const Target Chip72{"cannode_26k80.hex",
+                           "cannode_26k80_tail.hex",
+                           1,
+                           64,
+                           0xFE40,
+                           {0x40, 0xEF, 0x7F, 0xF0},
+                           true,
+                           4};
+inline const Target Chip72Old{"cannode_26k80.hex",
+                              "cannode_26k80_tail.hex",
+                              1,
+                              64,
+                              0xFEC0,
+                              {0x80, 0xEF, 0x7F, 0xF0},
+                              true,
+                              4};
+
+// kestrel-device options for the identifications under which the example images suit their devices.
+using DeviceArgs = std::vector<std::string>;
+inline const DeviceArgs Device254{"--chip",  "254", "--version", "9",
+                                  "--print", "16",  "--prep",    "0x11"};
+inline const DeviceArgs Device72{"--chip",  "72", "--version", "5",
+                                 "--print", "5",  "--prep",    "0x84"};
+
 struct SkipRange {
   int32_t start = 0;
   int32_t length = 0;
