@@ -3,26 +3,10 @@
 
 #include <cstdio>
 
+#include "device/run_output.h"
 #include "tests/e2e/expected_memory.h"
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      quoted += escape;
-    } else {
-      quoted += static_cast<char>(c);
-    }
-  }
-  return quoted + "\"";
-}
 
 std::string Flag(bool value) {
   return value ? "true" : "false";
@@ -47,15 +31,15 @@ std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdic
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", run.seconds);
   return "{\"seed\":" + std::to_string(plan.seed) + ",\"run\":" + std::to_string(plan.index) +
-         ",\"build\":" + Quoted(BuildName(plan.build)) + ",\"chip\":" + Quoted(Devices(plan)) +
-         ",\"paced\":" + Flag(plan.paced) + ",\"fault\":" + Quoted(FaultKindName(plan.kind)) +
-         ",\"details\":" + Quoted(plan.details) + ",\"struck\":" + Flag(verdict.struck) +
+         ",\"build\":" + JsonText(BuildName(plan.build)) + ",\"chip\":" + JsonText(Devices(plan)) +
+         ",\"paced\":" + Flag(plan.paced) + ",\"fault\":" + JsonText(FaultKindName(plan.kind)) +
+         ",\"details\":" + JsonText(plan.details) + ",\"struck\":" + Flag(verdict.struck) +
          ",\"strayAnswer\":" + Flag(verdict.strayAnswer) +
          ",\"exit\":" + std::to_string(run.exitStatus) +
-         ",\"signal\":" + std::to_string(run.signal) + ",\"lastText\":" + Quoted(verdict.lastText) +
-         ",\"seconds\":" + seconds +
-         ",\"verdict\":" + Quoted(run.setupError.empty() ? verdict.verdict : "setup-error") +
-         ",\"why\":" + Quoted(run.setupError.empty() ? verdict.why : run.setupError) + "}";
+         ",\"signal\":" + std::to_string(run.signal) +
+         ",\"lastText\":" + JsonText(verdict.lastText) + ",\"seconds\":" + seconds +
+         ",\"verdict\":" + JsonText(run.setupError.empty() ? verdict.verdict : "setup-error") +
+         ",\"why\":" + JsonText(run.setupError.empty() ? verdict.why : run.setupError) + "}";
 }
 
 void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdict& verdict) {

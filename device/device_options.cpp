@@ -442,9 +442,9 @@ Faults (frames are counted from 1 over the whole run; a resend is not a new fram
   --only-n              answer N to everything, wake-up bytes included
 
 Line faults (bytes damaged between the updater and the bootloader; may be repeated):
-  --line-in SPEC        damage a byte of a frame the updater sends, before the bootloader reads it
-  --line-out SPEC       damage a byte of an answer of the bootloader, before the updater reads it
-                        SPEC is KIND@N or KIND%P, optionally followed by ,byte=I and ,value=V:
+  --line-in FAULT       damage a byte of a frame the updater sends, before the bootloader reads it
+  --line-out FAULT      damage a byte of an answer of the bootloader, before the updater reads it
+                        FAULT is KIND@N or KIND%P, optionally followed by ,byte=I and ,value=V:
                           KIND     drop (the byte is lost), change (it arrives as another value)
                                    or double (it arrives twice)
                           @N       in: the first sending of frame N; out: the first answer to
