@@ -22,24 +22,33 @@ class ExpectedMemories {
     ExpectedMemory expected;
     for (const SoakDevice* device : plan.devices) {
       auto found = cache_.find(device);
-      if (found == cache_.end()) {
-        Memory flash = ExpectedFlash(dataFolder_, device->target, device->skip);
-        // A 16-bit image carries no EEPROM, so its device holds none.
-        Memory eeprom = device->target.addressUnit == 1
-                            ? ExpectedEeprom(dataFolder_, device->target)
-                            : Memory{};
-        found = cache_.emplace(device, std::make_pair(flash, eeprom)).first;
-      }
-      expected.flash.push_back(found->second.first);
-      expected.eeprom.push_back(found->second.second);
+      if (found == cache_.end()) found = cache_.emplace(device, Work(*device)).first;
+      expected.flash.push_back(found->second.flash);
+      expected.eeprom.push_back(found->second.eeprom);
+      expected.wholeFlash.push_back(found->second.wholeFlash);
     }
     return expected;
   }
 
  private:
+  struct DeviceMemory {
+    Memory flash;
+    Memory eeprom;
+    Memory wholeFlash;
+  };
+
+  DeviceMemory Work(const SoakDevice& device) const {
+    DeviceMemory memory;
+    memory.flash = ExpectedFlash(dataFolder_, device.target, device.skip);
+    memory.wholeFlash = ExpectedFlash(dataFolder_, device.target);
+    // A 16-bit image carries no EEPROM, so its device holds none.
+    if (device.target.addressUnit == 1) memory.eeprom = ExpectedEeprom(dataFolder_, device.target);
+    return memory;
+  }
+
   std::string dataFolder_;
   std::mutex mutex_;
-  std::map<const SoakDevice*, std::pair<Memory, Memory>> cache_;
+  std::map<const SoakDevice*, DeviceMemory> cache_;
 };
 
 }  // namespace

@@ -17,13 +17,12 @@ std::string LastText(const std::vector<std::string>& lines) {
   return "";
 }
 
-bool MemoryCorrect(const RunObservation& run, const ExpectedMemory& expected) {
-  if (run.flash.size() != expected.flash.size() || run.eeprom.size() != expected.eeprom.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < expected.flash.size(); ++i) {
-    if (!MemoryDifference(run.flash[i], expected.flash[i]).empty()) return false;
-    if (!MemoryDifference(run.eeprom[i], expected.eeprom[i]).empty()) return false;
+bool MemoryCorrect(const RunObservation& run, const std::vector<Memory>& flash,
+                   const std::vector<Memory>& eeprom) {
+  if (run.flash.size() != flash.size() || run.eeprom.size() != eeprom.size()) return false;
+  for (size_t i = 0; i < flash.size(); ++i) {
+    if (!MemoryDifference(run.flash[i], flash[i]).empty()) return false;
+    if (!MemoryDifference(run.eeprom[i], eeprom[i]).empty()) return false;
   }
   return true;
 }
@@ -100,8 +99,15 @@ Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedM
   v.lastText = LastText(run.lines);
   const bool successText = v.lastText == SuccessText(plan.build);
   v.claimedSuccess = run.exitStatus == 0 || successText;
-  v.memoryCorrect = MemoryCorrect(run, expected);
+  v.memoryCorrect = MemoryCorrect(run, expected.flash, expected.eeprom);
   v.struck = Struck(plan, run);
+  // The skip range arrives in the release record; a fault that cuts the record leaves the
+  // updater without it, and it writes the range like any other block.
+  if (!v.memoryCorrect && v.struck && expected.wholeFlash != expected.flash &&
+      MemoryCorrect(run, expected.wholeFlash, expected.eeprom)) {
+    v.memoryCorrect = true;
+    v.skipRangeLost = true;
+  }
   v.strayAnswer = SummaryNumber(run.summary, "strayAcks") > 0;
   v.crash = run.signal != 0;
   v.hang = run.hung;

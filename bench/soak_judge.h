@@ -11,14 +11,18 @@
 struct ExpectedMemory {
   std::vector<Memory> flash;  // per device of the plan
   std::vector<Memory> eeprom;
+  // The flash as written by an updater that never learned the device's skip range: a release
+  // record cut short on the line names none, and the whole image goes out.
+  std::vector<Memory> wholeFlash;
 };
 
 struct Verdict {
   std::string lastText;  // the last status or message line
   bool claimedSuccess = false;
   bool memoryCorrect = false;
-  bool struck = false;       // the fault happened
-  bool strayAnswer = false;  // the device put a K on the line that answered nothing
+  bool skipRangeLost = false;  // the record was cut on the line and the whole image written
+  bool struck = false;         // the fault happened
+  bool strayAnswer = false;    // the device put a K on the line that answered nothing
   bool crash = false;
   bool hang = false;
   bool falseSuccess = false;       // not explained by a stray answer

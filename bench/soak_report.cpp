@@ -35,6 +35,7 @@ std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdic
          ",\"paced\":" + Flag(plan.paced) + ",\"fault\":" + JsonText(FaultKindName(plan.kind)) +
          ",\"details\":" + JsonText(plan.details) + ",\"struck\":" + Flag(verdict.struck) +
          ",\"strayAnswer\":" + Flag(verdict.strayAnswer) +
+         ",\"skipRangeLost\":" + Flag(verdict.skipRangeLost) +
          ",\"exit\":" + std::to_string(run.exitStatus) +
          ",\"signal\":" + std::to_string(run.signal) +
          ",\"lastText\":" + JsonText(verdict.lastText) + ",\"seconds\":" + seconds +
@@ -63,6 +64,7 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
   unexpected += verdict.unexpected;
   stopsIgnored += verdict.stopIgnored;
   framesBeforeProgramMode += verdict.framesBeforeProgramMode;
+  skipRangesLost += verdict.skipRangeLost;
   if (verdict.strayAnswer) {
     const size_t kind = plan.kind == FaultKind::LateAck ? 0 : 1;
     const size_t paced = plan.paced ? 1 : 0;
@@ -103,6 +105,7 @@ std::string SoakTally::Table() const {
   table += Row("stop requests not honoured", stopsIgnored);
   table += Row("frames before programming mode", framesBeforeProgramMode);
   table += Row("runs the soak could not run", setupErrors);
+  table += Row("skip range cut off: whole image", skipRangesLost);
   table += "\nStray answers (no checksum guards an answer)   runs   taken  harmless\n";
   const char* const kinds[2] = {"late duplicate K", "N that arrives as K"};
   const char* const lines[2] = {"no wire timing", "paced line"};

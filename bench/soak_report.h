@@ -39,6 +39,7 @@ struct SoakTally {
   int unexpected = 0;
   int stopsIgnored = 0;
   int framesBeforeProgramMode = 0;
+  int skipRangesLost = 0;
   int setupErrors = 0;
   StrayTally stray;
   std::vector<std::string> findings;  // one line per run with a finding

@@ -9,6 +9,8 @@ namespace {
 const Memory Image{0x40, 0xEF, 0x7F, 0xF0, 0x12};
 const Memory Partial{0x40, 0xEF, 0x7F, 0xF0, -1, 0x12};
 
+const ExpectedMemory JustTheImage{{Image}, {{}}, {Image}};
+
 const std::string CleanSummary =
     "{\"faults\":1,\"line\":{\"strayAcks\":0},\"violations\":0,\"framesBeforeProgramMode\":0,"
     "\"devices\":[{\"jumpReceived\":true,\"jump\":65152,\"jumpCorrect\":true}]}";
@@ -78,7 +80,7 @@ TEST(SoakJudge, NamesTheGravestFindingOfARun) {
                            : Expectation::Either;
     if (c.kind == FaultKind::Silence) plan.failureTexts = {" not Response "};
     if (c.kind == FaultKind::RefusedOut) plan.failureTexts = {" CHK Error !! "};
-    const Verdict verdict = JudgeRun(plan, Observed(c), {{Image}, {{}}});
+    const Verdict verdict = JudgeRun(plan, Observed(c), JustTheImage);
     EXPECT_EQ(verdict.verdict, c.verdict) << c.name << ": " << verdict.why;
   }
 }
@@ -92,10 +94,10 @@ TEST(SoakJudge, CrashesHangsLostStopsAndLostReaders) {
   run.eeprom = {{}};
   run.summary = CleanSummary;
   run.signal = 13;
-  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "crash");
+  EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "crash");
   run.signal = 0;
   run.hung = true;
-  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "hang");
+  EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "hang");
 
   // Without its reader the CLI's texts are unknown; its exit status and the memory decide.
   // A stop is taken at the next poll; a run that goes on to success long after it lost it.
@@ -107,16 +109,47 @@ TEST(SoakJudge, CrashesHangsLostStopsAndLostReaders) {
   run.stopSent = true;
   run.stopSeconds = 0.4;
   run.seconds = 1.6;
-  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "stop-ignored");
+  EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "stop-ignored");
   run.seconds = 0.45;
-  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "ok") << "it came as the run ended";
+  EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "ok") << "it came as the run ended";
 
   plan.kind = FaultKind::ReaderGone;
   run.readerClosed = true;
   run.exitStatus = 0;
   run.flash = {Image};
   run.lines = {"title: Kestrel"};
-  EXPECT_EQ(JudgeRun(plan, run, {{Image}, {{}}}).verdict, "ok");
+  EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "ok");
+}
+
+// A fault that cuts the release record leaves the updater without the device's skip range: it
+// writes the range like any other block, which is right for what it knew, and counted apart.
+TEST(SoakJudge, WholeImageAfterACutRecordIsNoFalseSuccess) {
+  const Memory WithSkip{0x40, 0xEF, -1, 0x12};
+  const Memory Whole{0x40, 0xEF, 0x7F, 0x12};
+  const ExpectedMemory expected{{WithSkip}, {{}}, {Whole}};
+  RunPlan plan;
+  plan.kind = FaultKind::LineOutDrop;
+  plan.devices = {nullptr};
+  plan.expectation = Expectation::Either;
+  RunObservation run;
+  run.exitStatus = 0;
+  run.lines = {"status:  Program Ok "};
+  run.eeprom = {{}};
+  run.summary = CleanSummary;
+
+  run.flash = {Whole};
+  Verdict verdict = JudgeRun(plan, run, expected);
+  EXPECT_EQ(verdict.verdict, "ok") << verdict.why;
+  EXPECT_TRUE(verdict.skipRangeLost);
+
+  run.flash = {WithSkip};
+  verdict = JudgeRun(plan, run, expected);
+  EXPECT_EQ(verdict.verdict, "ok");
+  EXPECT_FALSE(verdict.skipRangeLost);
+
+  run.summary = Summary("\"faults\":1", "\"faults\":0");
+  run.flash = {Whole};
+  EXPECT_EQ(JudgeRun(plan, run, expected).verdict, "false-success") << "no fault struck the record";
 }
 
 }  // namespace
