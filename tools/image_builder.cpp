@@ -2,12 +2,34 @@
 // program bytes frame by frame as the programming run expects them.
 #include "tools/image_builder.h"
 
+#include <set>
+#include <span>
+
 #include "images/chip_layout.h"
 #include "images/scramble_key.h"
 #include "tools/input_error.h"
 #include "tools/intel_hex.h"
 
 namespace {
+
+// Memory that compiler output carries but the bootloader cannot write (the device programmer
+// does): its bytes are left out of the image with a warning, in HEX byte addresses.
+struct UnwrittenSpace {
+  const char* name;
+  uint64_t first;
+  uint64_t last;
+};
+
+// PIC18: the eight ID location bytes and the configuration bytes CONFIG1L to CONFIG7H.
+constexpr UnwrittenSpace Pic18Unwritten[] = {
+    {"ID locations", 0x200000, 0x200007},
+    {"configuration words", 0x300000, 0x30000D},
+};
+// PIC24H / dsPIC33F: the configuration words FBS to FUID3 at program-counter addresses 0xF80000 to
+// 0xF80017.
+constexpr UnwrittenSpace Pic24Unwritten[] = {
+    {"configuration words", 0x1F00000, 0x1F0002F},
+};
 
 // Where a family's HEX files put its memories, in HEX byte addresses.
 struct FamilyMemory {
@@ -16,13 +38,18 @@ struct FamilyMemory {
   uint64_t eepromBase;
   uint64_t eepromSize;  // 0: the family's files carry no EEPROM
   bool zeroFourthByte;  // each 24-bit instruction word takes 4 bytes, the fourth one 0
+  std::span<const UnwrittenSpace> unwritten;
 };
 
 // PIC18 files hold program memory from 0 (2 MB address space) and data EEPROM from 0xF00000 (1 KB
 // at most on the supported chips). PIC24 / dsPIC33 files hold program memory at twice the
 // program-counter address, 4 bytes per instruction word.
-constexpr FamilyMemory Pic18Memory = {"8-bit (PIC18)", 0x200000, 0xF00000, 1024, false};
-constexpr FamilyMemory Pic24Memory = {"16-bit (PIC24, dsPIC33)", 0x1000000, 0, 0, true};
+constexpr FamilyMemory Pic18Memory = {
+    "8-bit (PIC18)", 0x200000, 0xF00000, 1024, false, Pic18Unwritten,
+};
+constexpr FamilyMemory Pic24Memory = {
+    "16-bit (PIC24, dsPIC33)", 0x1000000, 0, 0, true, Pic24Unwritten,
+};
 
 const FamilyMemory& MemoryOf(ChipFamily family) {
   return family == ChipFamily::Pic24 ? Pic24Memory : Pic18Memory;
@@ -60,9 +87,53 @@ class Region {
   std::vector<bool> set_;
 };
 
-void MapFirmware(const HexFile& hex, const ChipInfo& chip, Region& program, Region& eeprom) {
+// The addresses a file gives in each of its family's unwritten spaces.
+class LeftOut {
+ public:
+  explicit LeftOut(std::span<const UnwrittenSpace> spaces)
+      : spaces_(spaces), addresses_(spaces.size()) {}
+
+  bool Holds(uint64_t address) const { return Space(address) < spaces_.size(); }
+
+  // False for an address given before.
+  bool Put(uint64_t address) { return addresses_[Space(address)].insert(address).second; }
+
+  // "<file>: ID locations 0x200000-0x200007 and configuration words 0x300000-0x30000D left out:
+  // ...", the ranges being those the file gave; empty when it gave none.
+  std::string Warning(const std::string& path) const {
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < spaces_.size(); ++i) {
+      const std::set<uint64_t>& given = addresses_[i];
+      if (given.empty()) continue;
+      std::string range = Hex(static_cast<uint32_t>(*given.begin()));
+      if (given.size() > 1) range += "-" + Hex(static_cast<uint32_t>(*given.rbegin()));
+      parts.push_back(std::string(spaces_[i].name) + " " + range);
+    }
+    if (parts.empty()) return "";
+    std::string text = path + ": ";
+    for (size_t i = 0; i < parts.size(); ++i) {
+      text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    return text + " left out: the bootloader does not write them";
+  }
+
+ private:
+  // The index of the space holding the address, or the number of spaces.
+  size_t Space(uint64_t address) const {
+    size_t i = 0;
+    while (i < spaces_.size() && (address < spaces_[i].first || address > spaces_[i].last)) ++i;
+    return i;
+  }
+
+  std::span<const UnwrittenSpace> spaces_;
+  std::vector<std::set<uint64_t>> addresses_;
+};
+
+// Returns the warning about the bytes left out.
+std::string MapFirmware(const HexFile& hex, const ChipInfo& chip, Region& program, Region& eeprom) {
   const FamilyMemory& memory = MemoryOf(chip.family);
   const uint64_t limit = ProgramLimit(chip);
+  LeftOut leftOut(memory.unwritten);
   for (const HexData& run : hex.data) {
     const auto fail = [&](const std::string& what) { throw InputError(hex.path, run.line, what); };
     for (size_t i = 0; i < run.bytes.size(); ++i) {
@@ -77,6 +148,8 @@ void MapFirmware(const HexFile& hex, const ChipInfo& chip, Region& program, Regi
                " must be 0: it is the fourth byte of an instruction word");
         }
         fresh = program.Put(address, value);
+      } else if (leftOut.Holds(address)) {
+        fresh = leftOut.Put(address);
       } else if (address < memory.programSpace) {
         fail("image larger than the chip: address " + Hex(address) + " lies beyond the " +
              Hex(limit) + " program bytes of chip " + std::to_string(chip.chipCode));
@@ -88,6 +161,7 @@ void MapFirmware(const HexFile& hex, const ChipInfo& chip, Region& program, Regi
     }
   }
   if (program.Bytes().empty()) throw InputError(hex.path, hex.endLine, "holds no program data");
+  return leftOut.Warning(hex.path);
 }
 
 std::vector<uint8_t> ReadTail(const std::string& path, const std::string& namedAt,
@@ -125,13 +199,14 @@ void Scramble(std::vector<uint8_t>& program, const ChipInfo& chip, uint8_t const
 }  // namespace
 
 BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant) {
-  BuiltImage image{entry.row, entry.column, {0xFF}, {0xFF}, entry.eeprom ? 1 : 0, {0xFF}, 0, 0, 0};
+  BuiltImage image{entry.row, entry.column, {0xFF}, {0xFF}, entry.eeprom ? 1 : 0, {0xFF}, 0, 0, 0,
+                   ""};
   if (entry.placeholder) return image;
 
   const ChipInfo& chip = *FindChip(entry.chipCode);  // the manifest reader checked the code
   Region program(MemoryOf(chip.family).zeroFourthByte);
   Region eeprom;
-  MapFirmware(ReadIntelHex(entry.programHex, entry.namedAt), chip, program, eeprom);
+  image.warning = MapFirmware(ReadIntelHex(entry.programHex, entry.namedAt), chip, program, eeprom);
   image.program = program.Bytes();
   image.eepromCount = static_cast<int32_t>(eeprom.Bytes().size());
   if (image.eepromCount > 0) image.eeprom = eeprom.Bytes();

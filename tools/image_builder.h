@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/image_manifest.h"
@@ -17,7 +18,9 @@ struct BuiltImage {
   int8_t plain;
   uint8_t printIndex;
   uint8_t preparationCode;
+  std::string warning;  // what the firmware file holds that the image leaves out; empty for nothing
 };
 
-// Throws InputError naming the file and line at fault.
+// Throws InputError naming the file and line at fault. ID locations and configuration words, which
+// the bootloader cannot write, are left out and named in the image's warning.
 BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant);

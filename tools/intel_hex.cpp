@@ -10,12 +10,18 @@
 
 namespace {
 
+// A start address (CS:IP, or a linear address) says where a program begins; on the device the
+// reset vector leads into the bootloader whatever the file says, so it is checked and not used.
 enum RecordType : uint8_t {
   DataRecord = 0x00,
   EndOfFileRecord = 0x01,
   SegmentAddressRecord = 0x02,  // base = value * 16
-  LinearAddressRecord = 0x04,   // base = value * 65536
+  StartSegmentAddressRecord = 0x03,
+  LinearAddressRecord = 0x04,  // base = value * 65536
+  StartLinearAddressRecord = 0x05,
 };
+
+constexpr uint8_t StartAddressLength = 4;
 
 constexpr size_t RecordOverhead = 5;  // length, two address bytes, type, checksum
 
@@ -101,6 +107,10 @@ HexFile ReadIntelHex(const std::string& path, const std::string& namedAt) {
         break;
       case LinearAddressRecord:
         base = value() << 16;
+        break;
+      case StartSegmentAddressRecord:
+      case StartLinearAddressRecord:
+        if (length != StartAddressLength) reader.Fail("a start-address record must hold 4 bytes");
         break;
       default:
         reader.Fail("unsupported record type " + Hex(type));

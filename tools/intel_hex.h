@@ -1,5 +1,5 @@
-// Reader of Intel HEX files (records 00, 01, 02 and 04, every checksum verified) into data runs
-// at absolute HEX byte addresses, each with the line it came from.
+// Reader of Intel HEX files (records 00 to 05, every checksum verified) into data runs at absolute
+// HEX byte addresses, each with the line it came from; start addresses are checked and dropped.
 #pragma once
 
 #include <cstdint>

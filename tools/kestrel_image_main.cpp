@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,10 +21,10 @@ constexpr int ExitBadUsage = 2;
 
 constexpr const char* Usage = R"(Usage: kestrel-image --key K --output FILE MANIFEST
 
-Reads the firmware images that MANIFEST names (Intel HEX, records 00, 01, 02 and 04, every
-checksum verified), maps them onto the chip's program memory, data EEPROM and tail block,
-scrambles the program bytes with the build's constant K and writes the C++ image data sets of
-one build (images/image_data.h) to FILE.
+Reads the firmware images that MANIFEST names (Intel HEX, records 00 to 05, every checksum
+verified, start addresses ignored), maps them onto the chip's program memory, data EEPROM and
+tail block, scrambles the program bytes with the build's constant K and writes the C++ image
+data sets of one build (images/image_data.h) to FILE.
 
   --key K        the build's scrambling constant, 0 to 255 (decimal, or hex with 0x)
   --output FILE  the C++ source to write; it is replaced only when every input is good, and
@@ -37,11 +38,15 @@ relative to the manifest's folder; every input is a regular file of at most 64 M
 
 8-bit chips: program memory from HEX address 0, data EEPROM from 0xF00000. 16-bit chips: HEX
 byte address = 2 x program-counter address, 4 bytes per instruction word, the fourth one 0.
+The bootloader does not write ID locations (8-bit: 0x200000-0x200007) or configuration words
+(8-bit: 0x300000-0x30000D; 16-bit: 0x1F00000-0x1F0002F, program-counter 0xF80000-0xF80017):
+their bytes are left out with one warning per file on stderr. Any other byte beyond the chip's
+memory is an error.
 The tail HEX holds the tail block from address 0. Program bytes are stored scrambled unless
 the image is marked plain; EEPROM and tail bytes are stored plain. A placeholder carries
 one-byte regions, with an EEPROM count of 1, or 0 when marked no-eeprom.
 
-Exit status: 0 done, 1 bad input or an output that cannot be written (one message
+Exit status: 0 done (warnings or not), 1 bad input or an output that cannot be written (one message
 "file:line: ..." with the system's reason where it has one), 2 bad usage.
 )";
 
@@ -106,6 +111,13 @@ int main(int argc, char** argv) {
     std::ostringstream source;
     WriteImageSource(source, images, std::filesystem::path(options.manifest).filename().string());
     ReplaceOutput(options.output, source.str(), inputs);
+    // Only a run that writes its output warns: a failed one says just what failed.
+    std::set<std::string> warned;
+    for (const BuiltImage& image : images) {
+      if (!image.warning.empty() && warned.insert(image.warning).second) {
+        std::cerr << image.warning << "\n";
+      }
+    }
   } catch (const InputError& error) {
     std::cerr << error.what() << "\n";
     return ExitBadInput;

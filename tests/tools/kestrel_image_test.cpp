@@ -66,9 +66,11 @@ class KestrelImage : public testing::Test {
 
   // Run in the test's folder, so messages name files as the arguments and the manifest do; the time
   // limit turns a tool that blocks on an input into a failed test.
-  ToolRun Tool(const std::string& arguments, const std::string& shellSetup = "") {
+  // streams: the redirection of the tool's output, by default both streams into the output.
+  ToolRun Tool(const std::string& arguments, const std::string& shellSetup = "",
+               const std::string& streams = "2>&1") {
     const std::string command = "cd '" + dir_.string() + "' && " + shellSetup + " timeout 20 " +
-                                KESTREL_IMAGE_TOOL + " " + arguments + " 2>&1";
+                                KESTREL_IMAGE_TOOL + " " + arguments + " " + streams;
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -78,9 +80,9 @@ class KestrelImage : public testing::Test {
   }
 
   ToolRun Generate(uint8_t key, const std::string& output = "out.cpp",
-                   const std::string& shellSetup = "") {
+                   const std::string& shellSetup = "", const std::string& streams = "2>&1") {
     return Tool("--key " + std::to_string(key) + " --output " + output + " images.manifest",
-                shellSetup);
+                shellSetup, streams);
   }
 
   std::string Text(const std::string& name) const {
@@ -193,6 +195,100 @@ TEST_F(KestrelImage, PlaceholdersCarryOneByteRegions) {
       Contains("{0, 8, programRow0Column8, 1, eepromRow0Column8, 0, tailRow0Column8, 1, 0, 0, 0}"));
 }
 
+// Program memory as the compilers write it: records of 16 bytes from address 0 on, bytes that look
+// like code; a 16-bit family file keeps the fourth byte of each instruction word 0.
+std::string ProgramRecords(int length, bool zeroFourthByte) {
+  std::string text = Record(4, 0, {0x00, 0x00});
+  for (int at = 0; at < length; at += 16) {
+    std::vector<uint8_t> bytes;
+    for (int i = at; i < std::min(at + 16, length); ++i) {
+      bytes.push_back(zeroFourthByte && i % 4 == 3 ? 0 : static_cast<uint8_t>(i * 37 + 11));
+    }
+    text += Record(0, at, bytes);
+  }
+  return text;
+}
+
+const std::string Pic18Program = ProgramRecords(0x50, false);
+const std::string Pic18Eeprom = Record(4, 0, {0x00, 0xF0}) + Record(0, 0, {0xA5, 0x5A, 0x01, 0x02});
+const std::string Pic18IdLocations =
+    Record(4, 0, {0x00, 0x20}) + Record(0, 0, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08});
+const std::string Pic18ConfigurationWords =
+    Record(4, 0, {0x00, 0x30}) +
+    Record(0, 0,
+           {0x00, 0x18, 0x1E, 0x1E, 0x00, 0x8B, 0x91, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40});
+const std::string Pic24Program = ProgramRecords(0x60, true);
+
+// The 16-bit family's twelve configuration words, one record of the low and the middle byte each
+// at four HEX bytes per program-counter word pair.
+std::string Pic24ConfigurationWords() {
+  std::string text = Record(4, 0, {0x01, 0xF0});
+  for (int word = 0; word < 12; ++word) {
+    text += Record(0, word * 4, {static_cast<uint8_t>(0xC0 + word), 0x00});
+  }
+  return text;
+}
+
+const std::string StartLinear = Record(5, 0, {0x00, 0x00, 0x00, 0x00});
+const std::string StartSegment = Record(3, 0, {0x00, 0x00, 0x02, 0x00});
+
+// Besides program memory and EEPROM, compiler output carries ID locations, configuration words and
+// a start address, none of which the bootloader writes: they are left out with one warning that
+// says what and where, and the image is the one of the same file without them.
+struct CompilerOutput {
+  const char* name;
+  const char* manifest;
+  std::string asCompiled;
+  std::string withoutExtras;
+  const char* warning;  // the whole of stderr
+};
+
+class KestrelImageCompilerOutput : public KestrelImage,
+                                   public testing::WithParamInterface<CompilerOutput> {};
+
+TEST_P(KestrelImageCompilerOutput, LeavesOutWhatTheBootloaderDoesNotWrite) {
+  const CompilerOutput& file = GetParam();
+  Write("images.manifest", file.manifest);
+  Write("tail.hex", Tail);
+  Write("prog.hex", file.withoutExtras);
+  const ToolRun bare = Generate(0x5A, "bare.cpp");
+  ASSERT_EQ(bare.exitCode, 0) << bare.output;
+  ASSERT_EQ(bare.output, "");
+
+  Write("prog.hex", file.asCompiled);
+  const ToolRun run = Generate(0x5A, "out.cpp", "", "2>&1 >/dev/null");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, file.warning);
+  EXPECT_EQ(Source(), Text("bare.cpp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KestrelImageCompilerOutput,
+    testing::Values(
+        CompilerOutput{"Pic18", "0 9 image 72 prog.hex tail.hex\n",
+                       Pic18Program + Pic18IdLocations + Pic18ConfigurationWords + Pic18Eeprom +
+                           StartLinear + EndOfFile,
+                       Pic18Program + Pic18Eeprom + EndOfFile,
+                       "prog.hex: ID locations 0x200000-0x200007 and configuration words "
+                       "0x300000-0x30000D left out: the bootloader does not write them\n"},
+        CompilerOutput{"Pic18SomeConfigurationBytes", "0 9 image 72 prog.hex tail.hex\n",
+                       Pic18Program + Record(4, 0, {0x00, 0x30}) +
+                           Record(0, 1, {0x18, 0x1E, 0x1E}) + StartSegment + Pic18Eeprom +
+                           EndOfFile,
+                       Pic18Program + Pic18Eeprom + EndOfFile,
+                       "prog.hex: configuration words 0x300001-0x300003 left out: the bootloader "
+                       "does not write them\n"},
+        CompilerOutput{"Pic24", "0 6 image 254 prog.hex tail.hex\n",
+                       Pic24Program + Pic24ConfigurationWords() + StartLinear + EndOfFile,
+                       Pic24Program + EndOfFile,
+                       "prog.hex: configuration words 0x1F00000-0x1F0002D left out: the "
+                       "bootloader does not write them\n"},
+        CompilerOutput{"StartAddressAlone", "0 6 image 254 prog.hex tail.hex\n",
+                       Pic24Program + StartSegment + EndOfFile, Pic24Program + EndOfFile, ""}),
+    [](const testing::TestParamInfo<CompilerOutput>& info) {
+      return std::string(info.param.name);
+    });
+
 struct BadInput {
   const char* name;
   const char* manifest;
@@ -232,16 +328,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "prog.hex:1: 'G4' is not a hex byte"},
         BadInput{"LengthMismatch", Pic18, ":0500000001020304F1\n:00000001FF\n", GoodTail,
                  "prog.hex:1: record holds 4 data bytes, its length field says 5"},
-        BadInput{"UnsupportedType", Pic18, ":0400000300003800C1\n:00000001FF\n", GoodTail,
-                 "prog.hex:1: unsupported record type 0x03"},
+        BadInput{"UnsupportedType", Pic18, ":0400000600003800BE\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: unsupported record type 0x06"},
+        BadInput{"StartLinearAddressTooShort", Pic18, ":020000050000F9\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: a start-address record must hold 4 bytes"},
+        BadInput{"StartSegmentAddressTooLong", Pic24, ":050000030000000000F8\n:00000001FF\n",
+                 GoodTail, "prog.hex:1: a start-address record must hold 4 bytes"},
+        BadInput{"StartAddressWrongChecksum", Pic18, ":0400000500000000F6\n:00000001FF\n", GoodTail,
+                 "prog.hex:1: wrong checksum 0xF6, the record needs 0xF7"},
         BadInput{"NoEndOfFile", Pic18, ":0400000001020304F2\n", GoodTail,
                  "prog.hex:1: no end-of-file record"},
         BadInput{"RecordAfterEnd", Pic18, ":00000001FF\n:0400000001020304F2\n", GoodTail,
                  "prog.hex:2: record after the end-of-file record"},
         BadInput{"BeyondChipFlash", Pic18, ":020000040001F9\n:0100000055AA\n:00000001FF\n",
                  GoodTail, "prog.hex:2: image larger than the chip"},
-        BadInput{"ConfigurationWords", Pic18, ":020000040030CA\n:0100000055AA\n:00000001FF\n",
-                 GoodTail, "prog.hex:2: address 0x300000 lies outside the memory"},
+        BadInput{"PastConfigurationWords", Pic18, ":020000040030CA\n:01000E00559C\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: address 0x30000E lies outside the memory"},
+        BadInput{"PastIdLocations", Pic18, ":020000040020DA\n:0100080055A2\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: address 0x200008 lies outside the memory"},
+        BadInput{"ConfigurationByteTwice", Pic18,
+                 ":020000040030CA\n:0100000055AA\n:0100000055AA\n:00000001FF\n", GoodTail,
+                 "prog.hex:3: address 0x300000 is given a second time"},
+        BadInput{"Pic24PastConfigurationWords", Pic24,
+                 ":0200000401F009\n:02003000550079\n:00000001FF\n", GoodTail,
+                 "prog.hex:2: address 0x1F00030 lies outside the memory"},
         BadInput{"AtBootloaderEntry", Pic24, ":020000040001F9\n:01500000555A\n:00000001FF\n",
                  GoodTail, "prog.hex:2: image larger than the chip"},
         BadInput{"InTailBlockBelowEntry", Pic24, ":020000040001F9\n:014F0000555B\n:00000001FF\n",
