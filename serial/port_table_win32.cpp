@@ -1,0 +1,161 @@
+// Serial ports on Windows through the communications API: exclusive, synchronous handles whose
+// reads return at once, so that the engine's 5 ms polling never stalls the windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "platform/system_error.h"
+#include "serial/port_table.h"
+#include "serial/port_table_system.h"
+
+namespace {
+
+// The driver's queues: a whole reply stream fits in, a frame of the largest block goes out whole.
+constexpr DWORD InputQueueBytes = 0x8000;
+constexpr DWORD OutputQueueBytes = 0x2400;
+// A read returns at once with whatever has arrived, possibly nothing; a write gives up after one
+// second plus 10 ms a byte, the time the port table allows it.
+constexpr COMMTIMEOUTS WorkingTimeouts = {MAXDWORD, 0, 0, 10, 1000};
+
+// A byte that a wait took from the driver to learn that input had come, handed out by the next
+// read of the same port. The wait reads one byte because a read is the one way a synchronous
+// handle can sleep until input arrives.
+std::map<intptr_t, uint8_t>& WaitedBytes() {
+  static std::map<intptr_t, uint8_t> bytes;
+  return bytes;
+}
+
+HANDLE Handle(intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+// The system's message is taken before closing, which may change the last error.
+PortSetup Abandon(HANDLE port, PortSetup outcome, std::string& systemMessage) {
+  systemMessage = SystemErrorText(GetLastError());
+  CloseHandle(port);
+  return outcome;
+}
+
+// No flow control of any kind, no parity checking, no error replacement, null bytes passed on;
+// DTR and RTS stay where SetResetLines and the direction control put them. Every other field
+// keeps what the driver reported.
+void ApplyLineSettings(DCB& state, const PortSettings& wanted) {
+  state.BaudRate = wanted.baud;
+  state.fBinary = 1;
+  state.fParity = 0;
+  state.fOutxCtsFlow = 0;
+  state.fOutxDsrFlow = 0;
+  state.fDtrControl = DTR_CONTROL_DISABLE;
+  state.fDsrSensitivity = 0;
+  state.fTXContinueOnXoff = 0;
+  state.fOutX = 0;
+  state.fInX = 0;
+  state.fErrorChar = 0;
+  state.fNull = 0;
+  state.fRtsControl = RTS_CONTROL_DISABLE;
+  state.fAbortOnError = 0;
+  state.ByteSize = wanted.byteSize;
+  state.Parity = wanted.parity;
+  state.StopBits = wanted.stopBits;
+}
+
+}  // namespace
+
+std::string SystemPortDevice(int32_t index) {
+  if (index < 0 || index > MaxPortIndex) return "";
+  // The \\.\ form names COM10 and above too, which the plain name does not.
+  return "\\\\.\\COM" + std::to_string(index + 1);
+}
+
+// Share mode 0: no other program, and no second opening here, may use the port at the same time.
+PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings, intptr_t& handle,
+                         std::string& systemMessage) {
+  HANDLE port = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    systemMessage = SystemErrorText(device.empty() ? ERROR_FILE_NOT_FOUND : GetLastError());
+    return PortSetup::NotOpened;
+  }
+  FlushFileBuffers(port);
+  DCB state{};
+  state.DCBlength = sizeof state;
+  if (!GetCommState(port, &state)) return Abandon(port, PortSetup::NoState, systemMessage);
+  ApplyLineSettings(state, settings);
+  if (!SetCommState(port, &state)) return Abandon(port, PortSetup::Refused, systemMessage);
+  if (!SetupComm(port, InputQueueBytes, OutputQueueBytes)) {
+    return Abandon(port, PortSetup::NoState, systemMessage);
+  }
+  COMMTIMEOUTS timeouts = WorkingTimeouts;
+  if (!SetCommTimeouts(port, &timeouts)) {
+    return Abandon(port, PortSetup::TimeoutsRefused, systemMessage);
+  }
+  handle = reinterpret_cast<intptr_t>(port);
+  return PortSetup::Ready;
+}
+
+void SystemClosePort(intptr_t handle) {
+  WaitedBytes().erase(handle);
+  CloseHandle(Handle(handle));
+}
+
+// The port's write time-outs, set at opening, give the same limit as timeoutMs; a write that ran
+// out of time hands on fewer bytes than asked.
+bool SystemWrite(intptr_t handle, const uint8_t* bytes, int32_t count, int64_t /*timeoutMs*/) {
+  DWORD written = 0;
+  return WriteFile(Handle(handle), bytes, static_cast<DWORD>(count), &written, nullptr) &&
+         written == static_cast<DWORD>(count);
+}
+
+void SystemFlush(intptr_t handle) {
+  FlushFileBuffers(Handle(handle));
+}
+
+int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
+  int32_t got = 0;
+  auto waited = WaitedBytes().find(handle);
+  if (waited != WaitedBytes().end()) {
+    buffer[got++] = waited->second;
+    WaitedBytes().erase(waited);
+  }
+  DWORD read = 0;
+  if (got < count && !ReadFile(Handle(handle), buffer + got, count - got, &read, nullptr)) {
+    return got > 0 ? got : -1;
+  }
+  return got + static_cast<int32_t>(read);
+}
+
+// For the length of the wait the port's read waits up to timeoutMs for one byte, then returns to
+// reading at once. A lost device fails the read at once; sleeping out the time keeps the caller's
+// polling loop from spinning on it.
+bool SystemWaitInput(intptr_t handle, int timeoutMs) {
+  if (WaitedBytes().count(handle)) return true;
+  const DWORD waitMs = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
+  const ULONGLONG end = GetTickCount64() + waitMs;
+  COMMTIMEOUTS waiting = WorkingTimeouts;
+  waiting.ReadIntervalTimeout = 0;
+  waiting.ReadTotalTimeoutConstant = waitMs;
+  const bool timed = waitMs > 0;
+  uint8_t byte = 0;
+  DWORD read = 0;
+  bool received = (!timed || SetCommTimeouts(Handle(handle), &waiting)) &&
+                  ReadFile(Handle(handle), &byte, 1, &read, nullptr) && read == 1;
+  if (timed) {
+    COMMTIMEOUTS working = WorkingTimeouts;
+    SetCommTimeouts(Handle(handle), &working);
+  }
+  if (received) {
+    WaitedBytes()[handle] = byte;
+    return true;
+  }
+  const ULONGLONG now = GetTickCount64();
+  if (now < end) Sleep(static_cast<DWORD>(end - now));
+  return false;
+}
+
+int32_t SystemSetLine(intptr_t handle, ModemLine line, bool raised) {
+  DWORD function = line == ModemLine::Dtr ? (raised ? SETDTR : CLRDTR) : (raised ? SETRTS : CLRRTS);
+  return EscapeCommFunction(Handle(handle), function) ? 0 : -1;
+}
