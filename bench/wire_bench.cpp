@@ -1,6 +1,11 @@
 // Flashes each carried image of the updater build into kestrel-device paced at 115200 baud and
 // compares the measured time of the whole CLI run with the time the bytes of the run need on an
 // 8N2 line (11 bits a byte, both directions).
+//
+// kestrel_wire_bench [PROGRAM [ARGS...]] measures another CLI of the updater build, started as
+// PROGRAM ARGS... --port COM1 with the device's link in KESTREL_PORTS (e.g. the Windows CLI through
+// a Wine launcher); it is run once with --version first, so that a launcher's own start-up is done
+// before the clock runs.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -65,7 +70,8 @@ int SummaryField(const std::string& summary, const std::string& name) {
   return std::stoi(match[1]);
 }
 
-bool Run(const BenchCase& c, const std::string& dir, const std::vector<std::string>& env) {
+bool Run(const BenchCase& c, const std::string& dir, const std::vector<std::string>& env,
+         std::vector<std::string> cli) {
   std::vector<std::string> deviceArgs{
       KESTREL_DEVICE, "--pace", "115200", "--link", "COM1", "--summary", dir + "/summary.json"};
   deviceArgs.insert(deviceArgs.end(), c.deviceArgs.begin(), c.deviceArgs.end());
@@ -75,8 +81,8 @@ bool Run(const BenchCase& c, const std::string& dir, const std::vector<std::stri
     std::this_thread::sleep_for(10ms);
   }
   auto start = std::chrono::steady_clock::now();
-  pid_t cli = Spawn({UPDATER_CLI, "--port", "COM1"}, env, dir + "/cli.out");
-  int status = WaitExit(cli, 120s);
+  cli.insert(cli.end(), {"--port", "COM1"});
+  int status = WaitExit(Spawn(cli, env, dir + "/cli.out"), 120s);
   double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   kill(device, SIGTERM);
   WaitExit(device, 20s);
@@ -97,7 +103,7 @@ bool Run(const BenchCase& c, const std::string& dir, const std::vector<std::stri
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Inherited by the device and the CLI: the device's paced sleeps then end on time instead of up
   // to 50 us late, which would add to every simulated byte of the line.
   prctl(PR_SET_TIMERSLACK, 1UL);
@@ -123,8 +129,15 @@ int main() {
   std::vector<std::string> env{"KESTREL_PORTS=" + dir + "/ports",
                                "KESTREL_SETTINGS_ROOT=" + dir + "/settings",
                                "XDG_RUNTIME_DIR=" + dir};
+  std::vector<std::string> cli{UPDATER_CLI};
+  if (argc > 1) {
+    cli.assign(argv + 1, argv + argc);
+    std::vector<std::string> version = cli;
+    version.push_back("--version");
+    WaitExit(Spawn(version, env, dir + "/version.out"), 300s);
+  }
   bool met = true;
-  for (const BenchCase& c : cases) met &= Run(c, dir, env);
+  for (const BenchCase& c : cases) met &= Run(c, dir, env, cli);
   std::filesystem::remove_all(dir);
   return met ? 0 : 1;
 }

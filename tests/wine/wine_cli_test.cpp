@@ -1,0 +1,162 @@
+// The Windows CLI of each example build under Wine against kestrel-device, beside the Linux CLI
+// of the same build against a device started the same way: both give the same texts and the same
+// exit status, and after a success the device holds the expected image.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/expected_memory.h"
+#include "tests/e2e/processes.h"
+#include "tests/wine/test_device.h"
+#include "tests/wine/wine_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+
+struct BuildPrograms {
+  const char* name;
+  const char* title;
+  const char* linuxCli;
+};
+
+const BuildPrograms Updater{"updater", "Updater", UPDATER_CLI};
+const BuildPrograms Upgrade{"upgrade", "Upgrade", UPGRADE_CLI};
+const BuildPrograms Loader{"loader", "Loader", LOADER_CLI};
+
+// A memory the device must hold after the run: its file (flash-2.hex for the second device of a
+// line) and the image it must equal.
+struct MemoryCheck {
+  const char* file;
+  const Target* target;
+  bool eeprom;
+};
+
+struct CliCase {
+  std::string name;
+  BuildPrograms build;
+  Args device;  // empty: a port with nothing behind it
+  int status;
+  std::vector<MemoryCheck> memories;
+};
+
+void PrintTo(const CliCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Args With(Args base, const Args& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+std::string DeviceKeys(const Args& args) {
+  std::string keys;
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    keys += (keys.empty() ? "" : ",") + args[i].substr(2) + "=" + args[i + 1];
+  }
+  return keys;
+}
+
+std::vector<CliCase> Cases() {
+  const Args line{"--device", DeviceKeys(Device254), "--device", DeviceKeys(Device72)};
+  std::vector<CliCase> cases{
+      {"UpdaterChip254", Updater, Device254, 0, {{"flash.hex", &Chip254, false}}},
+      {"UpdaterChip72",
+       Updater,
+       Device72,
+       0,
+       {{"flash.hex", &Chip72, false}, {"eeprom.hex", &Chip72, true}}},
+      {"LoaderChip254", Loader, Device254, 0, {{"flash.hex", &Chip254, false}}},
+      {"LoaderChip72",
+       Loader,
+       Device72,
+       0,
+       {{"flash.hex", &Chip72, false}, {"eeprom.hex", &Chip72, true}}},
+      // The Upgrade window writes its two images into a line of two devices in one run.
+      {"UpgradeChip254ThenChip72",
+       Upgrade,
+       line,
+       0,
+       {{"flash-1.hex", &Chip254, false},
+        {"flash-2.hex", &Chip72, false},
+        {"eeprom-2.hex", &Chip72, true}}},
+  };
+  for (const BuildPrograms& build : {Updater, Upgrade, Loader}) {
+    const std::string prefix = build.title;
+    cases.push_back(
+        {prefix + "RefusedFiveTimes", build, With(Device254, {"--refuse", "4x5"}), 1, {}});
+    cases.push_back({prefix + "SilentFrame", build, With(Device254, {"--silent", "3"}), 1, {}});
+    cases.push_back({prefix + "SilentPort", build, {}, 1, {}});
+    cases.push_back({prefix + "Vanishes", build, With(Device254, {"--vanish-after", "5"}), 1, {}});
+  }
+  return cases;
+}
+
+struct SideRun {
+  ProgramRun run;
+  std::string folder;
+};
+
+class WindowsCli : public ::testing::TestWithParam<CliCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrel-wine-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  SideRun RunLinux(const CliCase& c) {
+    const std::string folder = dir + "/linux";
+    TestDevice device(folder, c.device);
+    EXPECT_EQ(device.error(), "");
+    const pid_t cli =
+        Spawn({c.build.linuxCli, "--port", "COM1"}, device.LinuxEnvironment(), folder + "/cli.out");
+    const int status = WaitExit(cli, 90s);
+    device.Stop();
+    return {{status, ReadOutput(folder + "/cli.out")}, folder};
+  }
+
+  SideRun RunWindows(const CliCase& c) {
+    const std::string folder = dir + "/windows";
+    const std::string program = WindowsProgram(std::string("kestrel-") + c.build.name + "-cli.exe");
+    EXPECT_NE(program, "") << "no kestrel-" << c.build.name << "-cli.exe in " WINDOWS_PROGRAMS;
+    WineSession wine(dir + "/wine");
+    EXPECT_EQ(wine.error(), "");
+    TestDevice device(folder, c.device);
+    EXPECT_EQ(device.error(), "");
+    EXPECT_TRUE(wine.MapPorts({{1, device.path()}}));
+    ProgramRun run = wine.Run(program, {"--port", "COM1"}, folder + "/cli.out");
+    device.Stop();
+    return {run, folder};
+  }
+
+  std::string dir;
+};
+
+TEST_P(WindowsCli, GivesTheTextsAndExitStatusOfTheLinuxCli) {
+  const CliCase& c = GetParam();
+  const SideRun linux = RunLinux(c);
+  const SideRun windows = RunWindows(c);
+  EXPECT_EQ(linux.run.status, c.status) << linux.run.output;
+  EXPECT_EQ(windows.run.status, linux.run.status) << windows.run.output;
+  EXPECT_EQ(windows.run.output, linux.run.output);
+  for (const MemoryCheck& memory : c.memories) {
+    const Memory expected = memory.eeprom ? ExpectedEeprom(DATA_DIR, *memory.target)
+                                          : ExpectedFlash(DATA_DIR, *memory.target);
+    EXPECT_EQ(MemoryDifference(ReadHexMemory(windows.folder + "/" + memory.file), expected), "")
+        << memory.file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WindowsCli, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CliCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
