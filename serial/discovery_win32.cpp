@@ -8,6 +8,7 @@
 #include <cfgmgr32.h>
 #include <setupapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -156,7 +157,8 @@ std::vector<SerialPortEntry> ListPresentDevices() {
 
 // The registry's list names each port's device ("\Device\Serial0" = "COM1") but has no friendly
 // name; the device's own name stands in for it: "Serial0 (COM1)". Values that are not a COMn text
-// are passed over.
+// are passed over. The order of a key's values means nothing (Wine gives them sorted by name), so
+// the ports come in COM order.
 std::vector<SerialPortEntry> ListSerialComm(HKEY root, const std::string& path) {
   std::vector<SerialPortEntry> ports;
   HKEY key = nullptr;
@@ -181,6 +183,10 @@ std::vector<SerialPortEntry> ListSerialComm(HKEY root, const std::string& path) 
     ports.push_back({shortName + " (" + port + ")", port});
   }
   RegCloseKey(key);
+  std::stable_sort(ports.begin(), ports.end(),
+                   [](const SerialPortEntry& a, const SerialPortEntry& b) {
+                     return PortIndexFromName(a.portName) < PortIndexFromName(b.portName);
+                   });
   return ports;
 }
 
