@@ -7,9 +7,15 @@
 
 #include "app/identity.h"
 #include "app/startup.h"
+#include "cli/child_process.h"
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "cli/port_choice.h"
+#include "cli/port_list.h"
+#include "cli/port_runs.h"
+#include "cli/port_summary.h"
+#include "cli/record_file.h"
+#include "cli/run_figures.h"
 #include "cli/screen_log.h"
 #include "cli/stop_signals.h"
 #include "cli/window_texts.h"
@@ -92,6 +98,91 @@ bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out,
   return RunSucceeded();
 }
 
+// What the run tells the program that started it for one port of several.
+PortSummary SummaryOfRun(bool succeeded, const std::string& failure) {
+  PortSummary summary;
+  summary.device = "-";
+  for (const DeviceRecord& record : DeviceRecords()) {
+    summary.device =
+        (record.chip.empty() ? "chip " + std::to_string(record.chipCode) : record.chip) + ", " +
+        record.board + ", bootloader " + std::to_string(record.bootloaderVersion);
+    summary.bytes += record.programBytes + record.eepromBytes;
+    summary.resends += record.resends;
+  }
+  summary.outcome = failure.empty() ? OutcomeWords(LastRunResult()) : failure;
+  summary.seconds = SecondsSinceStart();
+  summary.succeeded = succeeded;
+  return summary;
+}
+
+// Every found device's record goes out as its run ends; a record that cannot be written is said,
+// and the run goes on.
+DeviceEnded RecordWriter(const std::string& program, const std::string& record, std::ostream& err) {
+  if (record.empty()) return nullptr;
+  return [program, record, &err](const DeviceRecord& device) {
+    if (!AppendRecordLine(RecordLine(device))) {
+      err << program << ": the record of a device could not be written to " << record << '\n';
+    }
+  };
+}
+
+int RunOnePort(const std::string& program, WindowVariant variant, const CliOptions& options,
+               std::ostream& out, std::ostream& err, bool terminal) {
+  CatchStopSignals();
+  PortChoice port;
+  if (!options.ports.empty()) {
+    port = ChoosePort(options.ports.front());
+    if (!port.error.empty()) {
+      ReleaseStopSignals();
+      err << program << ": " << port.error << '\n';
+      return 2;
+    }
+  }
+
+  StartRunFigures(RecordWriter(program, options.record, err));
+  const int stopHook = AddMessageHook(PressStopWhenAsked);
+  const int figureHook = AddMessageHook(TapRunEvents);
+  bool succeeded = false;
+  std::string failure;
+  try {
+    succeeded = RunUpdate(variant, options.ports.empty() ? nullptr : &port, out, terminal);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "the update ended with an unknown error";
+  }
+  RemoveMessageHook(figureHook);
+  RemoveMessageHook(stopHook);
+  StopRunFigures();
+  StopWatchingWindow();
+  FinishScreenLog();
+  if (!failure.empty()) err << program << ": " << failure << '\n';
+  if (options.reportChannel >= 0) {
+    WriteToParent(options.reportChannel, SummaryLine(SummaryOfRun(succeeded, failure)));
+  }
+  CloseOpenedPort();
+  DestroyWindows();
+  UsePortDevice(port.index, "");
+  ReleaseStopSignals();
+  return succeeded ? 0 : 1;
+}
+
+// Two ports that are one would have the second run fail on a port the first holds.
+std::string PortsError(const std::vector<std::string>& ports) {
+  std::vector<PortChoice> chosen;
+  for (const std::string& text : ports) {
+    const PortChoice port = ChoosePort(text);
+    if (!port.error.empty()) return port.error;
+    for (const PortChoice& other : chosen) {
+      const bool same = port.device.empty() ? other.device.empty() && other.index == port.index
+                                            : other.device == port.device;
+      if (same) return "port given twice: " + text;
+    }
+    chosen.push_back(port);
+  }
+  return "";
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
@@ -111,35 +202,25 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     out << VersionText(variant) << '\n';
     return 0;
   }
+  if (options.action == CliAction::ListPorts) return ListPorts(out, err);
 
-  CatchStopSignals();
-  PortChoice port;
-  if (!options.port.empty()) {
-    port = ChoosePort(options.port);
-    if (!port.error.empty()) {
-      ReleaseStopSignals();
-      err << program << ": " << port.error << '\n';
+  const std::string portsError = options.ports.size() > 1 ? PortsError(options.ports) : "";
+  if (!portsError.empty()) {
+    err << program << ": " << portsError << '\n';
+    return 2;
+  }
+  // A record that cannot be kept stops the run before any device is touched.
+  if (!options.record.empty()) {
+    const std::string error = OpenRecordFile(options.record);
+    if (!error.empty()) {
+      err << program << ": " << error << '\n';
       return 2;
     }
   }
-
-  const int stopHook = AddMessageHook(PressStopWhenAsked);
-  bool succeeded = false;
-  std::string failure;
-  try {
-    succeeded = RunUpdate(variant, options.port.empty() ? nullptr : &port, out, terminal);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  } catch (...) {
-    failure = "the update ended with an unknown error";
-  }
-  RemoveMessageHook(stopHook);
-  StopWatchingWindow();
-  FinishScreenLog();
-  if (!failure.empty()) err << program << ": " << failure << '\n';
-  CloseOpenedPort();
-  DestroyWindows();
-  UsePortDevice(port.index, "");
-  ReleaseStopSignals();
-  return succeeded ? 0 : 1;
+  const int status =
+      options.ports.size() > 1
+          ? RunPorts(argc > 0 ? argv[0] : program, options.ports, options.record, out, err)
+          : RunOnePort(program, variant, options, out, err, terminal);
+  CloseRecordFile();
+  return status;
 }

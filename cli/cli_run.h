@@ -1,5 +1,6 @@
 // The CLI program: one press of the main window's update button, headless, with the texts of the
-// window as output lines. Exit codes: 0 success, 1 failure or stop, 2 wrong command line.
+// window as output lines, for one port or for several at once; --list-ports, --record. Exit
+// codes: 0 success, 1 failure or stop, 2 wrong command line or a record file not writable.
 #pragma once
 
 #include <ostream>

@@ -1,9 +1,50 @@
 // Parsing the CLI's command line; every mistake becomes an error text, nothing is thrown.
 #include "cli/options.h"
 
+#include <cstdlib>
+
+namespace {
+
+struct ValueOption {
+  const char* name;
+  const char* missing;  // the error when no value follows
+};
+
+constexpr ValueOption PortOption{"--port", "--port needs a port (COMn or a device path)"};
+constexpr ValueOption RecordOption{"--record", "--record needs a file"};
+constexpr ValueOption ChannelOption{ReportChannelOption, "--report-channel needs a number"};
+
+// The value of `--name VALUE` or `--name=VALUE` at argv[i]; false when argv[i] is another option.
+// A missing or empty value sets the option's error.
+bool TakeValue(const ValueOption& option, int argc, const char* const* argv, int& i,
+               std::string& value, std::string& error) {
+  const std::string arg = argv[i];
+  const std::string name = option.name;
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      error = option.missing;
+      return true;
+    }
+    value = argv[++i];
+  } else if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+  } else {
+    return false;
+  }
+  if (value.empty()) error = option.missing;
+  return true;
+}
+
+bool ParseChannel(const std::string& text, long& channel) {
+  char* end = nullptr;
+  channel = std::strtol(text.c_str(), &end, 10);
+  return end != text.c_str() && *end == 0 && channel >= 0;
+}
+
+}  // namespace
+
 CliOptions ParseCliOptions(int argc, const char* const* argv) {
   CliOptions options;
-  bool portGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -14,35 +55,31 @@ CliOptions ParseCliOptions(int argc, const char* const* argv) {
       options.action = CliAction::Version;
       return options;
     }
+    if (arg == "--list-ports") {
+      options.action = CliAction::ListPorts;
+      continue;
+    }
     std::string value;
-    if (arg == "--port") {
-      if (i + 1 >= argc) {
-        options.error = "--port needs a port (COMn or a device path)";
-        return options;
+    if (TakeValue(PortOption, argc, argv, i, value, options.error)) {
+      if (options.error.empty()) options.ports.push_back(value);
+    } else if (TakeValue(RecordOption, argc, argv, i, value, options.error)) {
+      if (options.error.empty() && !options.record.empty()) options.error = "--record given twice";
+      options.record = value;
+    } else if (TakeValue(ChannelOption, argc, argv, i, value, options.error)) {
+      if (options.error.empty() && !ParseChannel(value, options.reportChannel)) {
+        options.error = ChannelOption.missing;
       }
-      value = argv[++i];
-    } else if (arg.rfind("--port=", 0) == 0) {
-      value = arg.substr(7);
     } else {
       options.error = (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + arg;
-      return options;
     }
-    if (value.empty()) {
-      options.error = "--port needs a port (COMn or a device path)";
-      return options;
-    }
-    if (portGiven) {
-      options.error = "--port given twice";
-      return options;
-    }
-    portGiven = true;
-    options.port = value;
+    if (!options.error.empty()) return options;
   }
   return options;
 }
 
 std::string UsageText(const std::string& program, const std::string& windowName) {
-  return "Usage: " + program + " [--port PORT]\n" +
+  return "Usage: " + program + " [--port PORT]... [--record FILE]\n" + "       " + program +
+         " --list-ports\n"
          "\n"
          "Writes the firmware this build carries into the connected device: builds the " +
          windowName +
@@ -52,16 +89,23 @@ std::string UsageText(const std::string& program, const std::string& windowName)
          "one per line, as they appear.\n"
          "\n"
          "Options:\n"
-         "  --port PORT  the serial port: COMn (COM1, COM2, ...) or a device path such as\n"
-         "               /dev/ttyUSB0; without it the port stored for this program is used,\n"
-         "               COM1 when none is stored\n"
-         "  --help       show this text and exit\n"
-         "  --version    show the build's identity and date and exit\n"
+         "  --port PORT    the serial port: COMn (COM1, COM2, ...) or a device path such as\n"
+         "                 /dev/ttyUSB0; without it the port stored for this program is used,\n"
+         "                 COM1 when none is stored. Given several times, every port is\n"
+         "                 updated at the same time, each in a process of its own: each line\n"
+         "                 starts with its port's name, and a table of the ports ends the run\n"
+         "  --record FILE  append one JSON line per device found to FILE when its run ends\n"
+         "                 (time, host, port, build, device, image, bytes, resends, duration,\n"
+         "                 outcome); several programs may append to one file\n"
+         "  --list-ports   list the serial ports present, one a line: name, device, description\n"
+         "  --help         show this text and exit\n"
+         "  --version      show the build's identity and date and exit\n"
          "\n"
-         "Ctrl-C, SIGTERM and SIGHUP press the window's stop button: the run ends after the\n"
-         "frame on the line with \" User Abort !! \"; a second one ends the program at once.\n"
-         "A reader that goes away loses the texts, not the run.\n"
+         "Ctrl-C, SIGTERM and SIGHUP press the window's stop button (of every port): the run\n"
+         "ends after the frame on the line with \" User Abort !! \"; a second one ends the\n"
+         "program at once. A reader that goes away loses the texts, not the run.\n"
          "\n"
-         "Exit status: 0 when the device was written (in a multi-device run: every device),\n"
-         "1 when the update failed or was stopped, 2 when the command line is wrong.\n";
+         "Exit status: 0 when the device was written (in a multi-device run: every device;\n"
+         "with several ports: on every port), 1 when an update failed or was stopped, 2 when\n"
+         "the command line is wrong or the record file cannot be written.\n";
 }

@@ -1,18 +1,26 @@
-// The command line of the CLI programs: --port PORT, --help and --version, parsed into what to
-// do, with an error text instead of an exception for every mistake.
+// The command line of the CLI programs: --port PORT (once or once per port), --record FILE,
+// --list-ports, --help and --version, parsed into what to do, with an error text instead of an
+// exception for every mistake.
 #pragma once
 
 #include <string>
+#include <vector>
 
-enum class CliAction { Run, Help, Version };
+enum class CliAction { Run, Help, Version, ListPorts };
 
 struct CliOptions {
   CliAction action = CliAction::Run;
-  std::string port;   // as given; empty for the stored port
+  std::vector<std::string> ports;  // as given, in order; empty for the stored port
+  std::string record;              // the file that gets a JSON line per device; empty for none
+  // Where a per-port run hands its figures to the program that started it; -1 for none.
+  long reportChannel = -1;
   std::string error;  // why the command line is not usable; empty when it is
 };
 
 CliOptions ParseCliOptions(int argc, const char* const* argv);
+
+// The option that hands a per-port run its report channel; not for operators.
+constexpr const char* ReportChannelOption = "--report-channel";
 
 // The --help text of a program, for the window variant it runs (Updater, Upgrade or Loader).
 std::string UsageText(const std::string& program, const std::string& windowName);

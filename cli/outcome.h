@@ -1,8 +1,15 @@
-// Whether the update the CLI ran succeeded, from the engine's outcome of the last run.
+// Whether the update the CLI ran succeeded, from the engine's outcome of the last run, and the
+// outcome in words for a table.
 #pragma once
+
+#include <string>
 
 #include "engine/run_events.h"
 
 // The last run wrote its device and, in multi-device mode, no image is left to write.
 bool RunSucceeded(const RunResult& last, bool multiDevice, int pendingImages);
 bool RunSucceeded();
+
+// The text the outcome is shown with, without its framing blanks; for an outcome shown without a
+// text of its own (no port, no device), the words the window uses for it.
+std::string OutcomeWords(const RunResult& result);

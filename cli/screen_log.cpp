@@ -20,6 +20,7 @@ struct ScreenLogState {
   int percent = -1;
   int printedStep = -1;
   std::string liveText;
+  std::string liveFrame;  // the frame on the line and the bytes taken, as the live line shows them
   std::string liveDrawn;
   bool liveShown = false;
 };
@@ -29,7 +30,7 @@ ScreenLogState state;
 // Steps of the "progress N%" lines when the output is not a terminal.
 constexpr int ProgressStep = 25;
 constexpr int BarWidth = 20;
-constexpr size_t LiveTextWidth = 48;
+constexpr size_t LiveLineWidth = 79;
 
 bool IsBlank(const std::string& text) {
   for (unsigned char c : text) {
@@ -71,9 +72,10 @@ std::string ClearLive() {
 std::string LiveDrawing() {
   if (!state.terminal || state.percent < 0) return "";
   const int filled = state.percent * BarWidth / 100;
-  const std::string live = "[" + std::string(filled, '#') + std::string(BarWidth - filled, '-') +
-                           "] " + std::to_string(state.percent) + "%  " +
-                           state.liveText.substr(0, LiveTextWidth);
+  std::string live = "[" + std::string(filled, '#') + std::string(BarWidth - filled, '-') + "] " +
+                     std::to_string(state.percent) + "%  " + state.liveFrame;
+  // A line longer than the terminal wraps, and the carriage return no longer reaches its start.
+  if (live.size() < LiveLineWidth) live += state.liveText.substr(0, LiveLineWidth - live.size());
   if (state.liveShown && live == state.liveDrawn) return "";
   state.liveDrawn = live;
   state.liveShown = true;
@@ -167,6 +169,12 @@ void LogProgress(int percent) {
   state.printedStep = step;
   WriteHeld();
   WriteLine("progress " + std::to_string(step) + "%");
+}
+
+void LogFrame(const std::string& frame, long done, long total) {
+  if (!state.out || !state.terminal) return;
+  state.liveFrame = std::to_string(done) + "/" + std::to_string(total) + " bytes  " + frame + "  ";
+  DrawLive();
 }
 
 void FinishScreenLog() {

@@ -1,5 +1,6 @@
 // The signals around a run: Ctrl-C, SIGTERM and SIGHUP (a closed terminal) ask for a stop that the
 // run takes at its next wait, a second one ends the program at once; a reader gone is no signal.
+// A program that runs its ports in child processes hands each stop on to them.
 #pragma once
 
 // Catches the stop signals until ReleaseStopSignals and ignores lost readers for the rest of the
@@ -8,5 +9,8 @@ void CatchStopSignals();
 // Whether a stop was asked for that TakeStopRequest has not taken yet.
 bool StopAsked();
 void TakeStopRequest();
-// Puts back what the stop signals did before, and forgets the requests.
+// Every stop signal from now on is handed on to the process as well, the first one as its stop
+// request and a second one to end it at once; until ReleaseStopSignals.
+void ForwardStopsTo(long processId);
+// Puts back what the stop signals did before, and forgets the requests and the processes.
 void ReleaseStopSignals();

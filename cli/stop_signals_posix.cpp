@@ -9,17 +9,23 @@
 namespace {
 
 constexpr std::array<int, 3> StopSignals{SIGINT, SIGTERM, SIGHUP};
+// As many ports as one program may run at once.
+constexpr size_t MaxForwarded = 256;
 
 struct StopSignalState {
   volatile sig_atomic_t stopAsked = 0;
   volatile sig_atomic_t signalsSeen = 0;
   std::array<struct sigaction, StopSignals.size()> previous{};
+  // Children stop on SIGTERM as on any stop signal; the handler reads the ids as they stand.
+  std::array<volatile pid_t, MaxForwarded> forwarded{};
+  volatile sig_atomic_t forwardedCount = 0;
   bool caught = false;
 };
 
 StopSignalState state;
 
 void OnStopSignal(int signal) {
+  for (sig_atomic_t i = 0; i < state.forwardedCount; ++i) kill(state.forwarded[i], SIGTERM);
   // The other stop signals are blocked while this runs, so the count cannot change under it.
   const sig_atomic_t seen = state.signalsSeen;
   state.signalsSeen = seen + 1;
@@ -64,6 +70,13 @@ void TakeStopRequest() {
   state.stopAsked = 0;
 }
 
+void ForwardStopsTo(long processId) {
+  const sig_atomic_t count = state.forwardedCount;
+  if (count >= static_cast<sig_atomic_t>(MaxForwarded) || processId <= 0) return;
+  state.forwarded[count] = static_cast<pid_t>(processId);
+  state.forwardedCount = count + 1;
+}
+
 void ReleaseStopSignals() {
   if (state.caught) {
     for (size_t i = 0; i < StopSignals.size(); ++i) {
@@ -73,4 +86,5 @@ void ReleaseStopSignals() {
   state.caught = false;
   state.stopAsked = 0;
   state.signalsSeen = 0;
+  state.forwardedCount = 0;
 }

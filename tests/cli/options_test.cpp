@@ -7,24 +7,37 @@
 
 namespace {
 
+using Ports = std::vector<std::string>;
+
 TEST(CliOptions, CommandLines) {
   struct Case {
     std::vector<const char*> args;
     CliAction action;
-    const char* port;
+    Ports ports;
+    const char* record;
     const char* error;
   };
   const Case cases[] = {
-      {{}, CliAction::Run, "", ""},
-      {{"--port", "COM3"}, CliAction::Run, "COM3", ""},
-      {{"--port=/dev/ttyUSB0"}, CliAction::Run, "/dev/ttyUSB0", ""},
-      {{"--help"}, CliAction::Help, "", ""},
-      {{"--port", "COM3", "--version"}, CliAction::Version, "COM3", ""},
-      {{"--port"}, CliAction::Run, "", "--port needs a port (COMn or a device path)"},
-      {{"--port="}, CliAction::Run, "", "--port needs a port (COMn or a device path)"},
-      {{"--port", "COM1", "--port", "COM2"}, CliAction::Run, "COM1", "--port given twice"},
-      {{"--verbose"}, CliAction::Run, "", "unknown option --verbose"},
-      {{"COM3"}, CliAction::Run, "", "unexpected argument COM3"},
+      {{}, CliAction::Run, {}, "", ""},
+      {{"--port", "COM3"}, CliAction::Run, {"COM3"}, "", ""},
+      {{"--port=/dev/ttyUSB0"}, CliAction::Run, {"/dev/ttyUSB0"}, "", ""},
+      {{"--port", "COM1", "--port=COM2", "--port", "COM9"},
+       CliAction::Run,
+       {"COM1", "COM2", "COM9"},
+       "",
+       ""},
+      {{"--record", "run.jsonl", "--port", "COM1"}, CliAction::Run, {"COM1"}, "run.jsonl", ""},
+      {{"--record=r.jsonl"}, CliAction::Run, {}, "r.jsonl", ""},
+      {{"--list-ports"}, CliAction::ListPorts, {}, "", ""},
+      {{"--help"}, CliAction::Help, {}, "", ""},
+      {{"--port", "COM3", "--version"}, CliAction::Version, {"COM3"}, "", ""},
+      {{"--port"}, CliAction::Run, {}, "", "--port needs a port (COMn or a device path)"},
+      {{"--port="}, CliAction::Run, {}, "", "--port needs a port (COMn or a device path)"},
+      {{"--record"}, CliAction::Run, {}, "", "--record needs a file"},
+      {{"--record", "a", "--record", "b"}, CliAction::Run, {}, "b", "--record given twice"},
+      {{"--report-channel", "x"}, CliAction::Run, {}, "", "--report-channel needs a number"},
+      {{"--verbose"}, CliAction::Run, {}, "", "unknown option --verbose"},
+      {{"COM3"}, CliAction::Run, {}, "", "unexpected argument COM3"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"kestrel-updater-cli"};
@@ -32,9 +45,12 @@ TEST(CliOptions, CommandLines) {
     const CliOptions options = ParseCliOptions(static_cast<int>(argv.size()), argv.data());
     const std::string line = argv.size() > 1 ? argv[1] : "(none)";
     EXPECT_EQ(options.action, c.action) << line;
-    EXPECT_EQ(options.port, c.port) << line;
+    EXPECT_EQ(options.ports, c.ports) << line;
+    EXPECT_EQ(options.record, c.record) << line;
     EXPECT_EQ(options.error, c.error) << line;
   }
+  const char* child[] = {"kestrel-updater-cli", "--port", "COM2", "--report-channel", "3"};
+  EXPECT_EQ(ParseCliOptions(5, child).reportChannel, 3);
 }
 
 }  // namespace

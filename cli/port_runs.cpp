@@ -1,0 +1,106 @@
+// The runs of several ports as child processes, their lines and their table.
+#include "cli/port_runs.h"
+
+#include <mutex>
+#include <thread>
+
+#include "cli/child_process.h"
+#include "cli/port_summary.h"
+#include "cli/stop_signals.h"
+
+namespace {
+
+struct PortRun {
+  std::string port;
+  int child = -1;
+  std::string report;  // what the run handed over on its report channel
+};
+
+// The lines of all ports go out through here, a whole line per write, so that no line of one port
+// is cut by a line of another. A reader that went away loses the lines, not the runs.
+class LineOutput {
+ public:
+  explicit LineOutput(std::ostream& out) : out(&out) {}
+  void Write(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!out) return;
+    bool written = false;
+    try {
+      written = static_cast<bool>(
+          out->write(line.data(), static_cast<std::streamsize>(line.size())).flush());
+    } catch (...) {
+    }
+    if (!written) out = nullptr;
+  }
+
+ private:
+  std::mutex mutex;
+  std::ostream* out;
+};
+
+void ReadOutput(PortRun& run, LineOutput& output) {
+  const std::string prefix = run.port + ": ";
+  std::string pending;
+  char buffer[4096];
+  for (long got; (got = ReadChildOutput(run.child, buffer, sizeof buffer)) > 0;) {
+    pending.append(buffer, static_cast<size_t>(got));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      output.Write(prefix + pending.substr(0, end + 1));
+      pending.erase(0, end + 1);
+    }
+  }
+  if (!pending.empty()) output.Write(prefix + pending + '\n');
+  for (long got; (got = ReadChildReport(run.child, buffer, sizeof buffer)) > 0;) {
+    run.report.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+// The run's own summary, unless the process ended otherwise than by finishing its run.
+PortSummary SummaryOf(const PortRun& run, const ChildExit& exit) {
+  PortSummary summary;
+  const bool reported = ReadSummaryLine(run.report, summary);
+  summary.port = run.port;
+  if (!exit.exited) {
+    summary.succeeded = false;
+    summary.outcome = exit.text;
+  } else if (!reported) {
+    summary = PortSummary{run.port, "-", "ended without a result (" + exit.text + ")"};
+  }
+  summary.succeeded = summary.succeeded && exit.exited && exit.code == 0;
+  return summary;
+}
+
+}  // namespace
+
+int RunPorts(const std::string& program, const std::vector<std::string>& ports,
+             const std::string& record, std::ostream& out, std::ostream& err) {
+  std::vector<PortRun> runs;
+  CatchStopSignals();
+  for (const std::string& port : ports) {
+    std::vector<std::string> args{"--port", port};
+    if (!record.empty()) args.insert(args.end(), {"--record", record});
+    std::string error;
+    PortRun run{port, StartChild(program, args, error), ""};
+    if (run.child < 0) err << program << ": " << port << ": " << error << '\n';
+    ForwardStopsTo(ChildProcessId(run.child));
+    runs.push_back(run);
+  }
+
+  LineOutput output(out);
+  std::vector<std::thread> readers;
+  for (PortRun& run : runs) {
+    if (run.child >= 0) readers.emplace_back(ReadOutput, std::ref(run), std::ref(output));
+  }
+  for (std::thread& reader : readers) reader.join();
+
+  std::vector<PortSummary> summaries;
+  bool allSucceeded = true;
+  for (const PortRun& run : runs) {
+    summaries.push_back(SummaryOf(run, WaitChild(run.child)));
+    allSucceeded = allSucceeded && summaries.back().succeeded;
+  }
+  ReleaseStopSignals();
+  ForgetChildren();
+  output.Write(SummaryTable(summaries));
+  return allSucceeded ? 0 : 1;
+}

@@ -1,0 +1,13 @@
+// Several ports at once: this program run again for each port with the same options (the
+// engine's state is one per process), each line of a port's run prefixed with its port, lines of
+// different ports never mixed within a line, and a table of the ports at the end.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Runs the ports (as given on the command line) and returns the exit status: 0 only when every
+// port succeeded. `record` is handed on to every port's run when not empty.
+int RunPorts(const std::string& program, const std::vector<std::string>& ports,
+             const std::string& record, std::ostream& out, std::ostream& err);

@@ -1,0 +1,222 @@
+// Counting a run's figures between the engine and the window's events.
+#include "cli/run_figures.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "app/identity.h"
+#include "cli/record_file.h"
+#include "cli/screen_log.h"
+#include "engine/frame_plan.h"
+#include "engine/reply.h"
+#include "engine/search.h"
+#include "images/chip_layout.h"
+#include "images/names.h"
+#include "images/region_table.h"
+#include "serial/port_names.h"
+#include "serial/port_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The device's run as it stands: a frame counts once the device took it, which the engine shows
+// by going on to the next one.
+struct DeviceCount {
+  Clock::time_point start = Clock::now();
+  std::vector<ProgramBlock> blocks;  // the program frames planned for the device
+  size_t nextBlock = 0;              // the first block not yet taken
+  int32_t programTotal = 0;
+  int32_t programBytes = 0;
+  int32_t eepromSent = 0;  // EEPROM frames sent; all but the last one were taken
+  bool eepromDone = false;
+  int resends = 0;
+};
+
+int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks, size_t end) {
+  int32_t bytes = 0;
+  for (size_t i = 0; i < end && i < blocks.size(); ++i) {
+    if (!blocks[i].skipped) bytes += blocks[i].count;
+  }
+  return bytes;
+}
+
+// The chip's name as its status text gives it: "Found 18F26k80" names 18F26k80.
+std::string ChipName(const ChipInfo* chip) {
+  if (chip == nullptr) return "";
+  const std::string text = chip->statusText;
+  const std::string found = "Found ";
+  return text.rfind(found, 0) == 0 ? text.substr(found.size()) : text;
+}
+
+class FigureTap : public RunEvents {
+ public:
+  void ProcessMessages() override { inner->ProcessMessages(); }
+  void Busy() override { inner->Busy(); }
+  void Idle() override { inner->Idle(); }
+  void SearchStarted() override {
+    device = DeviceCount{};
+    inner->SearchStarted();
+  }
+  void PortOpened() override { inner->PortOpened(); }
+  void SearchTry(int attempt, int tries) override { inner->SearchTry(attempt, tries); }
+  void BarPosition(int position) override { inner->BarPosition(position); }
+  void BarMax(int max) override { inner->BarMax(max); }
+  void BarSmooth(bool smooth) override { inner->BarSmooth(smooth); }
+  void BarState(ProgressState state) override { inner->BarState(state); }
+  void PanelText(StatusPanel panel, const std::string& text) override {
+    inner->PanelText(panel, text);
+  }
+  void Resend(int attempt) override {
+    ++device.resends;
+    inner->Resend(attempt);
+  }
+  void Identified(const Identification& identification) override {
+    inner->Identified(identification);
+  }
+  void ImageMark(bool plain) override { inner->ImageMark(plain); }
+  void ImageLoaded(int32_t words, int32_t end) override {
+    PlanFrames(end);
+    inner->ImageLoaded(words, end);
+  }
+  void Programming() override { inner->Programming(); }
+  void ProgramFrame(int32_t address) override {
+    while (device.nextBlock < device.blocks.size() &&
+           device.blocks[device.nextBlock].address != address) {
+      ++device.nextBlock;
+    }
+    device.programBytes = PlannedBytes(device.blocks, device.nextBlock);
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "frame 0x%06X", static_cast<unsigned>(address));
+    ShowFrame(frame);
+    inner->ProgramFrame(address);
+  }
+  void FixBlock() override {
+    device.nextBlock = device.blocks.size();
+    device.programBytes = device.programTotal;
+    ShowFrame("fix block");
+    inner->FixBlock();
+  }
+  void EepromByte(int32_t index) override {
+    device.eepromSent = index + 1;
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "EEPROM 0x%04X", static_cast<unsigned>(index));
+    ShowFrame(frame);
+    inner->EepromByte(index);
+  }
+  void ImagesLeft(int remaining) override {
+    inner->ImagesLeft(remaining);
+    EndDevice();
+  }
+  void Finished(const RunResult& result) override {
+    if (result.code == RunCode::Written) {
+      device.programBytes = device.programTotal;
+      device.eepromDone = true;
+    }
+    inner->Finished(result);
+  }
+
+  RunEvents* inner = nullptr;
+  DeviceCount device;
+
+ private:
+  // The frames the engine will send: the same plan from the same facts.
+  void PlanFrames(int32_t end) {
+    const ChipInfo* chip = FindChip(DeviceInfo.chipCode);
+    if (chip == nullptr) return;
+    const int32_t unit = LayoutOf(*chip, DeviceInfo.bootloaderVersion).addressUnit;
+    const FrameGeometry geometry{chip->blockSize, unit, chip->fillLastBlock};
+    device.blocks =
+        PlanProgramBlocks(end * unit, geometry, DeviceInfo.skipStart, DeviceInfo.skipLength);
+    device.nextBlock = 0;
+    device.programTotal = PlannedBytes(device.blocks, device.blocks.size());
+  }
+
+  int32_t EepromBytes() const {
+    if (device.eepromDone) return device.eepromSent;
+    return device.eepromSent > 0 ? device.eepromSent - 1 : 0;
+  }
+
+  void ShowFrame(const std::string& frame) {
+    LogFrame(frame, device.programBytes + EepromBytes(),
+             device.programTotal + std::max(CurrentImage.eepromCount, 0));
+  }
+
+  void EndDevice();
+};
+
+struct RunFiguresState {
+  FigureTap tap;
+  bool counting = false;
+  DeviceEnded onEnded;
+  Clock::time_point start = Clock::now();
+  std::vector<DeviceRecord> records;
+};
+
+RunFiguresState state;
+
+// A device that was written earlier in a multi-device run is passed over with no outcome of its
+// own.
+constexpr const char* PassedOverText = "passed over: written earlier in this run";
+
+void FigureTap::EndDevice() {
+  const RunResult& result = LastRunResult();
+  const Identification identification = CurrentIdentification();
+  DeviceRecord record;
+  record.time = UtcTimeText();
+  record.host = HostName();
+  record.port = PortName(ConfiguredPort);
+  record.device = PortDevicePath(ConfiguredPort);
+  record.build = DisplayIdentity();
+  record.buildDate = BuildDate();
+  record.chipCode = DeviceInfo.chipCode;
+  record.chip = ChipName(FindChip(DeviceInfo.chipCode));
+  record.printIndex = DeviceInfo.printIndex;
+  record.board = PrintName(DeviceInfo.printIndex);
+  record.preparationCode = DeviceInfo.preparationCode;
+  record.bootloaderVersion = DeviceInfo.bootloaderVersion;
+  record.versionSeen = DeviceInfo.versionSeen != 0;
+  record.release = identification.releaseText;
+  record.imageColumn = ChipColumn(DeviceInfo.chipCode);
+  record.programBytes = device.programBytes;
+  record.eepromBytes = EepromBytes();
+  record.resends = device.resends;
+  record.seconds = std::chrono::duration<double>(Clock::now() - device.start).count();
+  record.outcome = static_cast<int>(result.code);
+  record.outcomeText = result.code == RunCode::Running ? PassedOverText : result.text;
+  state.records.push_back(record);
+  if (state.onEnded) state.onEnded(record);
+}
+
+}  // namespace
+
+void StartRunFigures(DeviceEnded onEnded) {
+  ResetRunFigures();
+  state.onEnded = std::move(onEnded);
+  state.counting = true;
+}
+
+void TapRunEvents() {
+  if (!state.counting || &Events() == &state.tap) return;
+  state.tap.inner = &Events();
+  SetRunEvents(&state.tap);
+}
+
+void StopRunFigures() {
+  if (&Events() == &state.tap) SetRunEvents(state.tap.inner);
+  state.counting = false;
+}
+
+const std::vector<DeviceRecord>& DeviceRecords() {
+  return state.records;
+}
+
+double SecondsSinceStart() {
+  return std::chrono::duration<double>(Clock::now() - state.start).count();
+}
+
+void ResetRunFigures() {
+  StopRunFigures();
+  state = RunFiguresState{};
+}

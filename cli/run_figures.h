@@ -1,0 +1,25 @@
+// What the CLI counts of each device's run while the window shows it: the program and EEPROM
+// bytes the device took, the resends and the time; at the end of every device's run its record.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/run_record.h"
+
+// Called when a found device's run has ended, with its record.
+using DeviceEnded = std::function<void(const DeviceRecord&)>;
+
+// Counts from now on; the records name the configured port and the device it opens.
+void StartRunFigures(DeviceEnded onEnded);
+// Puts the counting between the engine and the events the window installed for its update; to be
+// called while the update runs (at every message processing), so it sees the window's events.
+void TapRunEvents();
+// Hands the engine back to the window's events and stops counting.
+void StopRunFigures();
+
+// The records of the devices found since StartRunFigures, in order.
+const std::vector<DeviceRecord>& DeviceRecords();
+double SecondsSinceStart();
+void ResetRunFigures();
