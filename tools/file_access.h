@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-// The whole content of a regular file. Throws InputError "<path>: cannot be read: <reason>", the
-// path preceded by namedAt ("manifest:line: ") when a manifest line names the file.
+// The whole content of a regular file, byte for byte on every platform. Throws InputError "<path>:
+// cannot be read: <reason>", the path preceded by namedAt ("manifest:line: ") when a manifest line
+// names the file.
 std::string ReadInputFile(const std::string& path, const std::string& namedAt = "");
 
-// Replaces output by content, or throws InputError "<output>: cannot be written: <reason>" and
-// leaves neither an output nor a temporary file. An output that is the same file as one of the
-// inputs, however its path is spelt, is refused.
+// Replaces output by content, byte for byte, or throws InputError "<output>: cannot be written:
+// <reason>" and leaves neither an output nor a temporary file. An output that is the same file as
+// one of the inputs, however its path is spelt, is refused.
 void ReplaceOutput(const std::string& output, const std::string& content,
                    const std::vector<std::string>& inputs);

@@ -22,6 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What differs when the tests drive the Windows kestrel-image under Wine: a slower start, and the
+// system's names of things.
+#ifdef KESTREL_IMAGE_ON_WINDOWS
+constexpr bool OnWindows = true;
+constexpr const char* TimeLimit = "120";
+const std::string Fifo = "a pipe";
+#else
+constexpr bool OnWindows = false;
+constexpr const char* TimeLimit = "20";
+const std::string Fifo = "a FIFO";
+#endif
+
 // An Intel HEX record with its checksum, for fixtures too long to write out by hand.
 std::string Record(int type, int address, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> fields = {static_cast<uint8_t>(data.size()),
@@ -69,8 +81,9 @@ class KestrelImage : public testing::Test {
   // streams: the redirection of the tool's output, by default both streams into the output.
   ToolRun Tool(const std::string& arguments, const std::string& shellSetup = "",
                const std::string& streams = "2>&1") {
-    const std::string command = "cd '" + dir_.string() + "' && " + shellSetup + " timeout 20 " +
-                                KESTREL_IMAGE_TOOL + " " + arguments + " " + streams;
+    const std::string command = "cd '" + dir_.string() + "' && " + shellSetup + " timeout " +
+                                TimeLimit + " " + KESTREL_IMAGE_TOOL + " " + arguments + " " +
+                                streams;
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -147,6 +160,7 @@ TEST_F(KestrelImage, Pic18ProgramIsScrambledPerFrameAndEepromAndTailStayPlain) {
   EXPECT_TRUE(Contains(
       "{0, 9, programRow0Column9, 72, eepromRow0Column9, 2, tailRow0Column9, 8, 0, 0, 0}"));
   EXPECT_TRUE(Contains("const int ImageDataSetCount = 1;"));
+  EXPECT_EQ(Source().find('\r'), std::string::npos) << "the same bytes on every platform";
 }
 
 TEST_F(KestrelImage, Pic24HexBytesAreImageBytesWithErasedWordsInGaps) {
@@ -229,6 +243,13 @@ std::string Pic24ConfigurationWords() {
   return text;
 }
 
+// Compiler output written on Windows.
+std::string WithCrLf(const std::string& text) {
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
 const std::string StartLinear = Record(5, 0, {0x00, 0x00, 0x00, 0x00});
 const std::string StartSegment = Record(3, 0, {0x00, 0x00, 0x02, 0x00});
 
@@ -268,6 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
         CompilerOutput{"Pic18", "0 9 image 72 prog.hex tail.hex\n",
                        Pic18Program + Pic18IdLocations + Pic18ConfigurationWords + Pic18Eeprom +
                            StartLinear + EndOfFile,
+                       Pic18Program + Pic18Eeprom + EndOfFile,
+                       "prog.hex: ID locations 0x200000-0x200007 and configuration words "
+                       "0x300000-0x30000D left out: the bootloader does not write them\n"},
+        CompilerOutput{"Pic18WithCrLf", "0 9 image 72 prog.hex tail.hex\n",
+                       WithCrLf(Pic18Program + Pic18IdLocations + Pic18ConfigurationWords +
+                                Pic18Eeprom + StartLinear + EndOfFile),
                        Pic18Program + Pic18Eeprom + EndOfFile,
                        "prog.hex: ID locations 0x200000-0x200007 and configuration words "
                        "0x300000-0x30000D left out: the bootloader does not write them\n"},
@@ -336,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                  GoodTail, "prog.hex:1: a start-address record must hold 4 bytes"},
         BadInput{"StartAddressWrongChecksum", Pic18, ":0400000500000000F6\n:00000001FF\n", GoodTail,
                  "prog.hex:1: wrong checksum 0xF6, the record needs 0xF7"},
+        BadInput{"ControlZIsAByteLikeAnyOther", Pic18, ":0400000001020304F2\n\x1A\n:00000001FF\n",
+                 GoodTail, "prog.hex:2: a record must start with ':'"},
         BadInput{"NoEndOfFile", Pic18, ":0400000001020304F2\n", GoodTail,
                  "prog.hex:1: no end-of-file record"},
         BadInput{"RecordAfterEnd", Pic18, ":00000001FF\n:0400000001020304F2\n", GoodTail,
@@ -383,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct OddInput {
   const char* name;
   std::function<void(const fs::path& dir)> make;
-  const char* message;  // the whole output
+  std::string message;  // the whole output
 };
 
 class KestrelImageOddInput : public KestrelImage, public testing::WithParamInterface<OddInput> {};
@@ -396,7 +425,7 @@ TEST_P(KestrelImageOddInput, IsRefusedWithItsKind) {
 
   const ToolRun run = Generate(0x5A);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.output, std::string(GetParam().message) + "\n");
+  EXPECT_EQ(run.output, GetParam().message + "\n");
   EXPECT_EQ(Files(), before);
 }
 
@@ -408,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
         OddInput{"Folder", [](const fs::path& dir) { fs::create_directory(dir / "prog.hex"); },
                  "images.manifest:1: prog.hex: cannot be read: not a regular file (a folder)"},
         OddInput{"Fifo", [](const fs::path& dir) { mkfifo((dir / "prog.hex").c_str(), 0600); },
-                 "images.manifest:1: prog.hex: cannot be read: not a regular file (a FIFO)"},
+                 "images.manifest:1: prog.hex: cannot be read: not a regular file (" + Fifo + ")"},
         OddInput{"LinkToDevice",
                  [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "prog.hex"); },
                  "images.manifest:1: prog.hex: cannot be read: not a regular file (a character "
@@ -418,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::remove(dir / "images.manifest");
                    mkfifo((dir / "images.manifest").c_str(), 0600);
                  },
-                 "images.manifest: cannot be read: not a regular file (a FIFO)"},
+                 "images.manifest: cannot be read: not a regular file (" + Fifo + ")"},
         OddInput{"LargerThanAnyImage",
                  [](const fs::path& dir) {
                    std::ofstream(dir / "prog.hex").close();
@@ -487,6 +516,7 @@ struct UnwritableOutput {
   const char* shellSetup;
   const char* message;
   bool rootWritesAnyway;
+  bool posixLimit;  // a limit of the process, which under Wine holds Wine's own files too
 };
 
 class KestrelImageUnwritableOutput : public KestrelImage,
@@ -495,6 +525,7 @@ class KestrelImageUnwritableOutput : public KestrelImage,
 TEST_P(KestrelImageUnwritableOutput, GivesTheReason) {
   const UnwritableOutput& output = GetParam();
   if (output.rootWritesAnyway && geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  if (output.posixLimit && OnWindows) GTEST_SKIP() << "Windows has no such limit";
   Write("images.manifest", "0 8 placeholder\n");
   output.make(dir_);
   const std::set<std::string> before = Files();
@@ -508,27 +539,29 @@ TEST_P(KestrelImageUnwritableOutput, GivesTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, KestrelImageUnwritableOutput,
     testing::Values(
-        UnwritableOutput{
-            "ReadOnlyFolder",
-            [](const fs::path& dir) {
-              fs::create_directory(dir / "locked");
-              fs::permissions(dir / "locked", fs::perms::owner_write, fs::perm_options::remove);
-            },
-            "locked/out.cpp", "", "locked/out.cpp: cannot be written: Permission denied", true},
+        UnwritableOutput{"ReadOnlyFolder",
+                         [](const fs::path& dir) {
+                           fs::create_directory(dir / "locked");
+                           fs::permissions(dir / "locked", fs::perms::owner_write,
+                                           fs::perm_options::remove);
+                         },
+                         "locked/out.cpp", "",
+                         "locked/out.cpp: cannot be written: Permission denied", true, false},
         UnwritableOutput{"NoSuchFolder", [](const fs::path&) {}, "missing/out.cpp", "",
-                         "missing/out.cpp: cannot be written: No such file or directory", false},
+                         "missing/out.cpp: cannot be written: No such file or directory", false,
+                         false},
         UnwritableOutput{"FolderInPlaceOfTheOutput",
                          [](const fs::path& dir) { fs::create_directory(dir / "out.cpp"); },
                          "out.cpp", "", "out.cpp: cannot be written: not a regular file (a folder)",
-                         false},
+                         false, false},
         UnwritableOutput{
             "LinkToADevice",
             [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "out.cpp"); },
             "out.cpp", "", "out.cpp: cannot be written: not a regular file (a character device)",
-            false},
+            false, false},
         UnwritableOutput{"FileSizeLimit", [](const fs::path&) {}, "out.cpp",
                          "trap '' XFSZ; ulimit -f 0;", "out.cpp: cannot be written: File too large",
-                         false}),
+                         false, true}),
     [](const testing::TestParamInfo<UnwritableOutput>& info) {
       return std::string(info.param.name);
     });
