@@ -59,13 +59,14 @@ void ReadOutput(PortRun& run, LineOutput& output) {
 PortSummary SummaryOf(const PortRun& run, const ChildExit& exit) {
   PortSummary summary;
   const bool reported = ReadSummaryLine(run.report, summary);
+  if (!reported || !exit.exited) summary = PortSummary{};
   summary.port = run.port;
   if (!exit.exited) {
-    summary.succeeded = false;
     summary.outcome = exit.text;
   } else if (!reported) {
-    summary = PortSummary{run.port, "-", "ended without a result (" + exit.text + ")"};
+    summary.outcome = "ended without a result (" + exit.text + ")";
   }
+  if (summary.device.empty()) summary.device = "-";
   summary.succeeded = summary.succeeded && exit.exited && exit.code == 0;
   return summary;
 }

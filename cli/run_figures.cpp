@@ -32,6 +32,7 @@ struct DeviceCount {
   int32_t eepromSent = 0;  // EEPROM frames sent; all but the last one were taken
   bool eepromDone = false;
   int resends = 0;
+  std::string frame;  // the last frame sent, as the live line names it
 };
 
 int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks, size_t end) {
@@ -110,11 +111,12 @@ class FigureTap : public RunEvents {
     EndDevice();
   }
   void Finished(const RunResult& result) override {
+    inner->Finished(result);
     if (result.code == RunCode::Written) {
       device.programBytes = device.programTotal;
       device.eepromDone = true;
+      ShowFrame(device.frame);
     }
-    inner->Finished(result);
   }
 
   RunEvents* inner = nullptr;
@@ -139,6 +141,7 @@ class FigureTap : public RunEvents {
   }
 
   void ShowFrame(const std::string& frame) {
+    device.frame = frame;
     LogFrame(frame, device.programBytes + EepromBytes(),
              device.programTotal + std::max(CurrentImage.eepromCount, 0));
   }

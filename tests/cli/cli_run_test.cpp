@@ -76,6 +76,26 @@ TEST_F(Cli, ADeviceThatNeverAcknowledgesFailsWithTheWindowsTexts) {
   EXPECT_EQ(Form1, nullptr);
 }
 
+// A record that cannot be kept stops the run before the port is touched; a search that finds no
+// device leaves no record.
+TEST_F(Cli, TheRecordFileIsCheckedFirstAndGetsLinesOnlyForDevicesFound) {
+  RefusingDevice device(portFolder);
+  const std::string unwritable = portFolder + "/no-such-folder/run.jsonl";
+  EXPECT_EQ(Run({"--port", "COM1", "--record", unwritable.c_str()}), 2);
+  EXPECT_EQ(err.str().rfind("kestrel-updater-cli: cannot write the record file " + unwritable, 0),
+            0u)
+      << err.str();
+  EXPECT_EQ(device.received, 0);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(Form1, nullptr);
+
+  const std::string record = portFolder + "/run.jsonl";
+  EXPECT_EQ(Run({"--port", "COM1", "--record", record.c_str()}), 1);
+  EXPECT_EQ(device.received, 100);
+  EXPECT_TRUE(std::filesystem::exists(record));
+  EXPECT_EQ(std::filesystem::file_size(record), 0u);
+}
+
 // Ctrl-C, SIGTERM and a closed terminal's SIGHUP each press the stop button.
 TEST_F(Cli, StopSignalsPressTheStopButton) {
   RefusingDevice device(portFolder, true);

@@ -87,6 +87,30 @@ TEST_F(ScreenLog, OnATerminalProgressIsALiveLineThatLinesPassUnder) {
             "\r\033[K");
 }
 
+// The live line names the frame on the line and the bytes the device took, and stays within a
+// terminal's 80 columns so that the carriage return reaches its start; pipes never see it.
+TEST_F(ScreenLog, TheLiveLineShowsBytesAndFrameOnATerminalOnly) {
+  LogProgress(50);
+  LogFrame("frame 0x001F00", 8192, 34500);
+  EXPECT_EQ(Finished(), "progress 50%\n");
+
+  std::ostringstream terminal;
+  StartScreenLog(terminal, true);
+  LogProgress(25);
+  LogFrame("frame 0x001F00", 8192, 34500);
+  LogText("status", " Programming... and a text long enough to reach past the last column ");
+  FinishScreenLog();
+  const std::string live = "[#####---------------] 25%  8192/34500 bytes  frame 0x001F00  ";
+  const std::string text = " Programming... and a text long enough to reach past the last column ";
+  EXPECT_EQ(terminal.str(),
+            "\r\033[K[#####---------------] 25%  "
+            "\r\033[K" +
+                live + "\r\033[Kstatus: " + text +
+                "\n"
+                "\r\033[K" +
+                live + text.substr(0, 79 - live.size()) + "\r\033[K");
+}
+
 // A reader that takes `room` characters and then goes away: every later write fails and is
 // counted.
 class ClosingReader : public std::streambuf {
