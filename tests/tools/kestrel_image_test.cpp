@@ -316,6 +316,19 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+TEST_F(KestrelImage, AFileInSeveralSlotsWarnsOnce) {
+  Write("images.manifest", "0 9 image 72 prog.hex tail.hex\n5 9 image 72 prog.hex tail.hex\n");
+  Write("tail.hex", Tail);
+  Write("prog.hex", Pic18Program + Pic18ConfigurationWords + EndOfFile);
+
+  const ToolRun run = Generate(0x5A, "out.cpp", "", "2>&1 >/dev/null");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            "prog.hex: configuration words 0x300000-0x30000D left out: the bootloader does not "
+            "write them\n");
+  EXPECT_TRUE(Contains("const int ImageDataSetCount = 2;"));
+}
+
 struct BadInput {
   const char* name;
   const char* manifest;
