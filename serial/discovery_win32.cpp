@@ -86,9 +86,6 @@ HDEVINFO BeginPortEnumeration() {
 // A device without a friendly name, or with one too long for the buffer, has an empty one.
 void ReadFriendlyName(HDEVINFO list, SP_DEVINFO_DATA& device, FriendlyNameBuffer& friendlyName) {
   friendlyName.fill('\0');
-  DWORD required = 0;
-  SetupDiGetDeviceRegistryPropertyA(list, &device, SPDRP_FRIENDLYNAME, nullptr, nullptr, 0,
-                                    &required);
   if (!SetupDiGetDeviceRegistryPropertyA(list, &device, SPDRP_FRIENDLYNAME, nullptr,
                                          reinterpret_cast<BYTE*>(friendlyName.data()),
                                          FriendlyNameBytes, nullptr)) {

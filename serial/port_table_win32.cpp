@@ -4,8 +4,10 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/system_error.h"
 #include "serial/port_table.h"
@@ -133,7 +135,8 @@ int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
 bool SystemWaitInput(intptr_t handle, int timeoutMs) {
   if (WaitedBytes().count(handle)) return true;
   const DWORD waitMs = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
-  const ULONGLONG end = GetTickCount64() + waitMs;
+  // The steady clock, not the tick count, whose steps of up to 16 ms would stretch a 5 ms wait.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   COMMTIMEOUTS waiting = WorkingTimeouts;
   waiting.ReadIntervalTimeout = 0;
   waiting.ReadTotalTimeoutConstant = waitMs;
@@ -150,8 +153,7 @@ bool SystemWaitInput(intptr_t handle, int timeoutMs) {
     WaitedBytes()[handle] = byte;
     return true;
   }
-  const ULONGLONG now = GetTickCount64();
-  if (now < end) Sleep(static_cast<DWORD>(end - now));
+  std::this_thread::sleep_until(end);
   return false;
 }
 
