@@ -24,11 +24,17 @@ struct BuildPrograms {
   const char* name;
   const char* title;
   const char* linuxCli;
+  const char* settingsKey;
 };
 
-const BuildPrograms Updater{"updater", "Updater", UPDATER_CLI};
-const BuildPrograms Upgrade{"upgrade", "Upgrade", UPGRADE_CLI};
-const BuildPrograms Loader{"loader", "Loader", LOADER_CLI};
+const BuildPrograms Updater{"updater", "Updater", UPDATER_CLI, "HKLM\\Software\\Palvex\\Kestrel"};
+const BuildPrograms Upgrade{"upgrade", "Upgrade", UPGRADE_CLI, "HKLM\\Software\\Dravik\\Upgrade"};
+const BuildPrograms Loader{"loader", "Loader", LOADER_CLI, "HKLM\\Software\\Velloro\\Loader"};
+const std::vector<BuildPrograms> Builds{Updater, Upgrade, Loader};
+
+std::string WindowsCliOf(const BuildPrograms& build) {
+  return WindowsProgram(std::string("kestrel-") + build.name + "-cli.exe");
+}
 
 // A memory the device must hold after the run: its file (flash-2.hex for the second device of a
 // line) and the image it must equal.
@@ -87,7 +93,7 @@ std::vector<CliCase> Cases() {
         {"flash-2.hex", &Chip72, false},
         {"eeprom-2.hex", &Chip72, true}}},
   };
-  for (const BuildPrograms& build : {Updater, Upgrade, Loader}) {
+  for (const BuildPrograms& build : Builds) {
     const std::string prefix = build.title;
     cases.push_back(
         {prefix + "RefusedFiveTimes", build, With(Device254, {"--refuse", "4x5"}), 1, {}});
@@ -96,6 +102,13 @@ std::vector<CliCase> Cases() {
     cases.push_back({prefix + "Vanishes", build, With(Device254, {"--vanish-after", "5"}), 1, {}});
   }
   return cases;
+}
+
+CliCase CaseNamed(const std::string& name) {
+  for (const CliCase& c : Cases()) {
+    if (c.name == name) return c;
+  }
+  return {};
 }
 
 struct SideRun {
@@ -124,7 +137,7 @@ class WindowsCli : public ::testing::TestWithParam<CliCase> {
 
   SideRun RunWindows(const CliCase& c) {
     const std::string folder = dir + "/windows";
-    const std::string program = WindowsProgram(std::string("kestrel-") + c.build.name + "-cli.exe");
+    const std::string program = WindowsCliOf(c.build);
     EXPECT_NE(program, "") << "no kestrel-" << c.build.name << "-cli.exe in " WINDOWS_PROGRAMS;
     WineSession wine(dir + "/wine");
     EXPECT_EQ(wine.error(), "");
@@ -157,6 +170,45 @@ TEST_P(WindowsCli, GivesTheTextsAndExitStatusOfTheLinuxCli) {
 INSTANTIATE_TEST_SUITE_P(Runs, WindowsCli, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<CliCase>& info) {
                            return info.param.name;
+                         });
+
+class StoredPort : public ::testing::TestWithParam<CliCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrel-wine-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string dir;
+};
+
+// Without --port the CLI takes the port that its build's window stored: "com" in the build's own
+// registry key (2, COM3: the device), while the other builds' keys name COM1, a silent port.
+TEST_P(StoredPort, ComesFromTheRegistryKeyOfItsBuild) {
+  const CliCase& c = GetParam();
+  const std::string program = WindowsCliOf(c.build);
+  ASSERT_NE(program, "") << "no kestrel-" << c.build.name << "-cli.exe in " WINDOWS_PROGRAMS;
+  WineSession wine(dir + "/wine");
+  ASSERT_EQ(wine.error(), "");
+  TestDevice silent(dir + "/silent", {});
+  TestDevice device(dir + "/device", c.device);
+  ASSERT_EQ(device.error(), "");
+  ASSERT_TRUE(wine.MapPorts({{1, silent.path()}, {3, device.path()}}));
+  for (const BuildPrograms& build : Builds) {
+    const bool own = std::string(build.settingsKey) == c.build.settingsKey;
+    const ProgramRun stored = wine.Tool({"reg", "add", build.settingsKey, "/v", "com", "/t",
+                                         "REG_SZ", "/d", own ? "2" : "0", "/f"});
+    ASSERT_EQ(stored.status, 0) << stored.output;
+  }
+  const ProgramRun run = wine.Run(program, {}, dir + "/cli.out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("port: COM3\n"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, StoredPort, ::testing::Values(Cases()[0], Cases()[4], Cases()[2]),
+                         [](const ::testing::TestParamInfo<CliCase>& info) {
+                           return std::string(info.param.build.title);
                          });
 
 }  // namespace

@@ -41,7 +41,18 @@ WineSession::~WineSession() {
 
 bool WineSession::MapPorts(const std::vector<ComPort>& ports) {
   StopWineServer(prefix_);
+  booted_ = false;
   return MapComPorts(prefix_, ports);
+}
+
+// Whatever starts the server and the services hands them its output file for good, and the server
+// writes there, e.g. a dump of its objects when a port's pseudo-terminal hangs up: a program's
+// output must not be that file.
+void WineSession::Boot() {
+  if (booted_) return;
+  booted_ = true;
+  WaitExit(Spawn({WINESERVER, "-p"}, Environment(), folder_ + "/wineserver.log"), 30s);
+  WaitExit(Spawn({WINE, "cmd", "/c", "exit"}, Environment(), folder_ + "/wine-services.log"), 120s);
 }
 
 std::vector<std::string> WineSession::Environment() const {
@@ -53,6 +64,7 @@ std::vector<std::string> WineSession::Environment() const {
 
 pid_t WineSession::Start(const std::string& program, const std::vector<std::string>& args,
                          const std::string& output) {
+  Boot();
   std::vector<std::string> argv{WINE, program};
   argv.insert(argv.end(), args.begin(), args.end());
   return Spawn(argv, Environment(), output);

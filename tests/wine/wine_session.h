@@ -49,10 +49,13 @@ class WineSession {
 
  private:
   std::vector<std::string> Environment() const;
+  // Starts the prefix's wineserver and Wine's services once, their output in the session's folder.
+  void Boot();
 
   std::string folder_;
   std::string prefix_;
   std::string display_;
   std::string error_;
   int toolRuns_ = 0;
+  bool booted_ = false;
 };
