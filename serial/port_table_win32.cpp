@@ -90,6 +90,8 @@ PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings
   if (!SetupComm(port, InputQueueBytes, OutputQueueBytes)) {
     return Abandon(port, PortSetup::NoState, systemMessage);
   }
+  // Bytes the line carried before this opening answer nothing the program sent.
+  PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
   COMMTIMEOUTS timeouts = WorkingTimeouts;
   if (!SetCommTimeouts(port, &timeouts)) {
     return Abandon(port, PortSetup::TimeoutsRefused, systemMessage);

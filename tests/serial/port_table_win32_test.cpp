@@ -130,12 +130,16 @@ TEST_F(PortTableWin32, EveryIndexOpensItsComDeviceAndAnAbsentOneFailsWithTheSyst
   EXPECT_EQ(FlushPort(200), -2);
 }
 
-TEST_F(PortTableWin32, BytesCrossTheLinkBothWays) {
-  OpenLink();
+TEST_F(PortTableWin32, BytesCrossTheLinkBothWaysAndThoseFromBeforeTheOpeningAreDropped) {
+  ASSERT_NE(OpenLine(PeerPort, link[1]), nullptr);
+  Send(PeerPort, "stale");
+  std::this_thread::sleep_for(200ms);
+  ASSERT_NE(OpenLine(LinkPort, link[0]), nullptr);
   EXPECT_EQ(SetResetLines(LinkPort, 1), 0) << "a pseudo-terminal has no modem lines";
   EXPECT_EQ(FlushPort(LinkPort), 0);
   uint8_t buffer[8];
   EXPECT_EQ(ReadPort(LinkPort, buffer, sizeof buffer), 0) << "nothing waiting is not an error";
+  EXPECT_FALSE(WaitPortInput(LinkPort, 50));
   Send(LinkPort, std::string("\x00\x7E\x40\x02\xAA\xBB", 6));
   EXPECT_EQ(ReadFor(PeerPort, 6, 2s), std::string("\x00\x7E\x40\x02\xAA\xBB", 6));
   Send(PeerPort, "KN");
@@ -185,6 +189,7 @@ TEST_F(PortTableWin32, AWriteOnAFullLineGivesUpAfterItsTime) {
   const std::vector<std::string> stalled = Lines("KESTREL_TEST_STALLED");
   ASSERT_EQ(stalled.size(), 1u);
   ASSERT_NE(OpenLine(LinkPort, stalled[0]), nullptr);
+  std::this_thread::sleep_for(500ms);  // the line fills up again after the opening emptied it
   const auto start = Clock::now();
   const uint8_t byte = 0xC2;
   EXPECT_EQ(WritePort(LinkPort, &byte, 1), 0);

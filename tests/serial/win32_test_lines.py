@@ -6,7 +6,7 @@
 The command finds the lines' device paths in its environment:
   KESTREL_TEST_LINK     two lines joined like a null-modem cable, "PATH PATH": what is written on
                         one is read on the other
-  KESTREL_TEST_STALLED  a line whose far end never reads, already full: a write on it cannot go out
+  KESTREL_TEST_STALLED  a line whose far end never reads, kept full: a write on it cannot go out
   KESTREL_TEST_HANGUP   a line whose far end goes away as soon as a byte arrives on it
 The exit status is the command's.
 """
@@ -46,22 +46,18 @@ def relay(ends, hangup):
                 os.write(ends[1] if fd == ends[0] else ends[0], data)
 
 
-def fill(line):
-    """Writes into the line's own end until nothing more goes in. The system moves bytes on to the
-    far end's reading queue a moment after they were written, which makes room again; the line is
-    full once a moment's wait has made no room."""
+def keep_full(line):
+    """Writes into the line's own end whenever there is room, so that the far end's queue stays
+    full: a port that empties its queues when it opens finds it full again a moment later."""
     flags = fcntl.fcntl(line, fcntl.F_GETFL)
     fcntl.fcntl(line, fcntl.F_SETFL, flags | os.O_NONBLOCK)
     while True:
-        written = 0
         try:
             while True:
-                written += os.write(line, bytes(4096))
+                os.write(line, bytes(4096))
         except BlockingIOError:
             pass
-        if written == 0:
-            return
-        time.sleep(0.1)
+        time.sleep(0.05)
 
 
 def main():
@@ -69,7 +65,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     first, second, stalled, hangup = (open_line() for _ in range(4))
-    fill(stalled[1])
+    threading.Thread(target=keep_full, args=(stalled[1],), daemon=True).start()
     threading.Thread(target=relay, args=((first[0], second[0]), hangup[0]), daemon=True).start()
     environment = dict(os.environ,
                        KESTREL_TEST_LINK=f"{first[2]} {second[2]}",
