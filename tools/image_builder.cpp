@@ -106,7 +106,7 @@ class LeftOut {
       const std::set<uint64_t>& given = addresses_[i];
       if (given.empty()) continue;
       std::string range = Hex(static_cast<uint32_t>(*given.begin()));
-      if (given.size() > 1) range += "-" + Hex(static_cast<uint32_t>(*given.rbegin()));
+      if (given.size() > 1) range.append("-").append(Hex(static_cast<uint32_t>(*given.rbegin())));
       parts.push_back(std::string(spaces_[i].name) + " " + range);
     }
     if (parts.empty()) return "";

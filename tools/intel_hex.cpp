@@ -48,7 +48,7 @@ class RecordReader {
     for (size_t i = 1; i < text.size(); i += 2) {
       const int high = HexDigit(text[i]);
       const int low = HexDigit(text[i + 1]);
-      if (high < 0 || low < 0) Fail("'" + text.substr(i, 2) + "' is not a hex byte");
+      if (high < 0 || low < 0) Fail(std::string("'").append(text, i, 2) + "' is not a hex byte");
       bytes.push_back(static_cast<uint8_t>(high * 16 + low));
     }
     if (bytes.size() < RecordOverhead) Fail("record too short");
