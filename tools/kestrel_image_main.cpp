@@ -42,12 +42,13 @@ The bootloader does not write ID locations (8-bit: 0x200000-0x200007) or configu
 (8-bit: 0x300000-0x30000D; 16-bit: 0x1F00000-0x1F0002F, program-counter 0xF80000-0xF80017):
 their bytes are left out with one warning per file on stderr. Any other byte beyond the chip's
 memory is an error.
+
 The tail HEX holds the tail block from address 0. Program bytes are stored scrambled unless
 the image is marked plain; EEPROM and tail bytes are stored plain. A placeholder carries
 one-byte regions, with an EEPROM count of 1, or 0 when marked no-eeprom.
 
-Exit status: 0 done (warnings or not), 1 bad input or an output that cannot be written (one message
-"file:line: ..." with the system's reason where it has one), 2 bad usage.
+Exit status: 0 done, also with warnings; 1 bad input or an output that cannot be written
+(one message "file:line: ..." with the system's reason where it has one); 2 bad usage.
 )";
 
 struct Options {
