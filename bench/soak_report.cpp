@@ -66,7 +66,9 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
   framesBeforeProgramMode += verdict.framesBeforeProgramMode;
   skipRangesLost += verdict.skipRangeLost;
   if (verdict.strayAnswer) {
-    const size_t kind = plan.kind == FaultKind::LateAck ? 0 : 1;
+    const bool changed =
+        plan.kind == FaultKind::RefusalToK || plan.kind == FaultKind::LineOutChange;
+    const size_t kind = changed ? 1 : 0;
     const size_t paced = plan.paced ? 1 : 0;
     ++stray.runs[kind][paced];
     stray.taken[kind][paced] += verdict.strayFalseSuccess;
@@ -107,7 +109,7 @@ std::string SoakTally::Table() const {
   table += Row("runs the soak could not run", setupErrors);
   table += Row("skip range cut off: whole image", skipRangesLost);
   table += "\nStray answers (no checksum guards an answer)   runs   taken  harmless\n";
-  const char* const kinds[2] = {"late duplicate K", "N that arrives as K"};
+  const char* const kinds[2] = {"late or doubled K", "N that arrives as K"};
   const char* const lines[2] = {"no wire timing", "paced line"};
   for (size_t kind = 0; kind < 2; ++kind) {
     for (size_t paced = 0; paced < 2; ++paced) {

@@ -19,7 +19,7 @@ struct KindTally {
   int failed = 0;
 };
 
-// Stray answers by their kind (a late duplicate K, index 0, or an N changed into a K, 1) and by
+// Stray answers by their kind (a late or doubled K, index 0, or an N changed into a K, 1) and by
 // whether the line kept its wire timing (index 1) or not (0).
 struct StrayTally {
   std::array<std::array<int, 2>, 2> runs{};      // a stray K reached the updater

@@ -125,6 +125,7 @@ void LineOut(std::vector<uint8_t>& answer, int frame) {
       }
       case LineFaultKind::Double:
         ++Line.counts.outDoubled;
+        if (byte == Ack) ++Line.counts.strayAcks;  // the second K answers no frame
         sent.insert(sent.end(), {byte, byte});
         break;
     }

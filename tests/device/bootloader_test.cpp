@@ -472,7 +472,8 @@ TEST_F(BootloaderTest, LineFaultsDamageTheFrameOrAnswerTheyAreAimedAt) {
     std::vector<FrameRefusal> refusals;
     Bytes firstAnswer;
     Bytes resendAnswer;
-    bool stored;  // after both sendings
+    bool stored;        // after both sendings
+    int strayAcks = 0;  // Ks that answer no frame
   };
   const Case cases[] = {
       {"a changed byte fails the checksum",
@@ -504,14 +505,15 @@ TEST_F(BootloaderTest, LineFaultsDamageTheFrameOrAnswerTheyAreAimedAt) {
        Refusal,
        true},
       {"a lost K", {}, {Aimed(LineFaultKind::Drop, 1)}, {}, {}, Ack, true},
-      {"a doubled K", {}, {Aimed(LineFaultKind::Double, 1)}, {}, Bytes{'K', 'K'}, Ack, true},
+      {"a doubled K", {}, {Aimed(LineFaultKind::Double, 1)}, {}, Bytes{'K', 'K'}, Ack, true, 1},
       {"an N that arrives as K",
        {},
        {Aimed(LineFaultKind::Change, 1, 0, 'K')},
        {{1, 2}},
        Ack,
        Refusal,
-       false},
+       false,
+       1},
   };
   for (const Case& c : cases) {
     DeviceOptions options = Line({Device(72, 9)});
@@ -529,7 +531,7 @@ TEST_F(BootloaderTest, LineFaultsDamageTheFrameOrAnswerTheyAreAimedAt) {
     const int struck = line.inDropped + line.inChanged + line.inDoubled + line.outDropped +
                        line.outChanged + line.outDoubled;
     EXPECT_EQ(struck, 1) << c.name;
-    EXPECT_EQ(line.strayAcks, c.refusals.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(line.strayAcks, c.strayAcks) << c.name;
   }
 }
 
