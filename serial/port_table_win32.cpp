@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// windows.h first: the multimedia timer calls build on its types.
+#include <mmsystem.h>
 
 #include <chrono>
 #include <map>
@@ -21,6 +23,10 @@ constexpr DWORD OutputQueueBytes = 0x2400;
 // A read returns at once with whatever has arrived, possibly nothing; a write gives up after one
 // second plus 10 ms a byte, the time the port table allows it.
 constexpr COMMTIMEOUTS WorkingTimeouts = {MAXDWORD, 0, 0, 10, 1000};
+// The system timer ticks every 15.6 ms unless a program asks for finer steps; the engine's 5 ms
+// slices, its sleeps and the read time-outs of the waits would otherwise last a whole tick. It is
+// asked for while a port is open, which is while the engine waits on one.
+constexpr UINT TimerStepMs = 1;
 
 // A byte that a wait took from the driver to learn that input had come, handed out by the next
 // read of the same port. The wait reads one byte because a read is the one way a synchronous
@@ -96,6 +102,7 @@ PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings
   if (!SetCommTimeouts(port, &timeouts)) {
     return Abandon(port, PortSetup::TimeoutsRefused, systemMessage);
   }
+  timeBeginPeriod(TimerStepMs);
   handle = reinterpret_cast<intptr_t>(port);
   return PortSetup::Ready;
 }
@@ -103,6 +110,7 @@ PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings
 void SystemClosePort(intptr_t handle) {
   WaitedBytes().erase(handle);
   CloseHandle(Handle(handle));
+  timeEndPeriod(TimerStepMs);
 }
 
 // The port's write time-outs, set at opening, give the same limit as timeoutMs; a write that ran
