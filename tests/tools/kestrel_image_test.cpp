@@ -27,11 +27,11 @@ namespace fs = std::filesystem;
 #ifdef KESTREL_IMAGE_ON_WINDOWS
 constexpr bool OnWindows = true;
 constexpr const char* TimeLimit = "120";
-const std::string Fifo = "a pipe";
+const std::string FifoKind = "a pipe";
 #else
 constexpr bool OnWindows = false;
 constexpr const char* TimeLimit = "20";
-const std::string Fifo = "a FIFO";
+const std::string FifoKind = "a FIFO";
 #endif
 
 // An Intel HEX record with its checksum, for fixtures too long to write out by hand.
@@ -233,8 +233,8 @@ const std::string Pic18ConfigurationWords =
            {0x00, 0x18, 0x1E, 0x1E, 0x00, 0x8B, 0x91, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40});
 const std::string Pic24Program = ProgramRecords(0x60, true);
 
-// The 16-bit family's twelve configuration words, one record of the low and the middle byte each
-// at four HEX bytes per program-counter word pair.
+// The 16-bit family's twelve configuration words as its compiler writes them: a record of two
+// bytes per word, four HEX bytes apart, since a word takes two program-counter addresses.
 std::string Pic24ConfigurationWords() {
   std::string text = Record(4, 0, {0x01, 0xF0});
   for (int word = 0; word < 12; ++word) {
@@ -449,8 +449,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OddInput{"Folder", [](const fs::path& dir) { fs::create_directory(dir / "prog.hex"); },
                  "images.manifest:1: prog.hex: cannot be read: not a regular file (a folder)"},
-        OddInput{"Fifo", [](const fs::path& dir) { mkfifo((dir / "prog.hex").c_str(), 0600); },
-                 "images.manifest:1: prog.hex: cannot be read: not a regular file (" + Fifo + ")"},
+        OddInput{
+            "Fifo", [](const fs::path& dir) { mkfifo((dir / "prog.hex").c_str(), 0600); },
+            "images.manifest:1: prog.hex: cannot be read: not a regular file (" + FifoKind + ")"},
         OddInput{"LinkToDevice",
                  [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "prog.hex"); },
                  "images.manifest:1: prog.hex: cannot be read: not a regular file (a character "
@@ -460,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::remove(dir / "images.manifest");
                    mkfifo((dir / "images.manifest").c_str(), 0600);
                  },
-                 "images.manifest: cannot be read: not a regular file (" + Fifo + ")"},
+                 "images.manifest: cannot be read: not a regular file (" + FifoKind + ")"},
         OddInput{"LargerThanAnyImage",
                  [](const fs::path& dir) {
                    std::ofstream(dir / "prog.hex").close();
