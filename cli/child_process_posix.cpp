@@ -19,6 +19,7 @@ extern char** environ;
 namespace {
 
 constexpr int ReportDescriptor = 3;
+constexpr const char* OwnProgram = "/proc/self/exe";
 
 struct Child {
   pid_t pid = -1;
@@ -84,9 +85,11 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  // The program's own file, wherever argv[0] points; without /proc, argv[0] as a shell finds it.
+  const char* file = access(OwnProgram, X_OK) == 0 ? OwnProgram : program.c_str();
   Child child;
   const int failure =
-      posix_spawnp(&child.pid, program.c_str(), &actions, &attributes, pointers.data(), environ);
+      posix_spawnp(&child.pid, file, &actions, &attributes, pointers.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);

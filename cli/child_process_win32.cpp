@@ -87,7 +87,7 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
   }
   const std::string path = ThisProgramPath(program);
   std::string commandLine = Quoted(path);
-  for (const std::string& arg : args) commandLine += " " + Quoted(arg);
+  for (const std::string& arg : args) commandLine.append(1, ' ').append(Quoted(arg));
   commandLine += std::string(" ") + ReportChannelOption + " " +
                  std::to_string(reinterpret_cast<uintptr_t>(reportWriter));
 

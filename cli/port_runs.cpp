@@ -18,25 +18,22 @@ struct PortRun {
 
 // The lines of all ports go out through here, a whole line per write, so that no line of one port
 // is cut by a line of another. A reader that went away loses the lines, not the runs.
-class LineOutput {
- public:
-  explicit LineOutput(std::ostream& out) : out(&out) {}
-  void Write(const std::string& line) {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!out) return;
-    bool written = false;
-    try {
-      written = static_cast<bool>(
-          out->write(line.data(), static_cast<std::streamsize>(line.size())).flush());
-    } catch (...) {
-    }
-    if (!written) out = nullptr;
-  }
-
- private:
+struct LineOutput {
   std::mutex mutex;
   std::ostream* out;
 };
+
+void WriteLine(LineOutput& output, const std::string& line) {
+  const std::lock_guard<std::mutex> lock(output.mutex);
+  if (!output.out) return;
+  bool written = false;
+  try {
+    written = static_cast<bool>(
+        output.out->write(line.data(), static_cast<std::streamsize>(line.size())).flush());
+  } catch (...) {
+  }
+  if (!written) output.out = nullptr;
+}
 
 void ReadOutput(PortRun& run, LineOutput& output) {
   const std::string prefix = run.port + ": ";
@@ -45,11 +42,14 @@ void ReadOutput(PortRun& run, LineOutput& output) {
   for (long got; (got = ReadChildOutput(run.child, buffer, sizeof buffer)) > 0;) {
     pending.append(buffer, static_cast<size_t>(got));
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      output.Write(prefix + pending.substr(0, end + 1));
+      // A child whose output is in text mode ends its lines with CR LF; this program's own
+      // output puts back what its platform ends a line with.
+      const size_t length = end > 0 && pending[end - 1] == '\r' ? end - 1 : end;
+      WriteLine(output, prefix + pending.substr(0, length) + '\n');
       pending.erase(0, end + 1);
     }
   }
-  if (!pending.empty()) output.Write(prefix + pending + '\n');
+  if (!pending.empty()) WriteLine(output, prefix + pending + '\n');
   for (long got; (got = ReadChildReport(run.child, buffer, sizeof buffer)) > 0;) {
     run.report.append(buffer, static_cast<size_t>(got));
   }
@@ -87,7 +87,7 @@ int RunPorts(const std::string& program, const std::vector<std::string>& ports,
     runs.push_back(run);
   }
 
-  LineOutput output(out);
+  LineOutput output{{}, &out};
   std::vector<std::thread> readers;
   for (PortRun& run : runs) {
     if (run.child >= 0) readers.emplace_back(ReadOutput, std::ref(run), std::ref(output));
@@ -102,6 +102,6 @@ int RunPorts(const std::string& program, const std::vector<std::string>& ports,
   }
   ReleaseStopSignals();
   ForgetChildren();
-  output.Write(SummaryTable(summaries));
+  WriteLine(output, SummaryTable(summaries));
   return allSucceeded ? 0 : 1;
 }

@@ -72,8 +72,9 @@ std::string ClearLive() {
 std::string LiveDrawing() {
   if (!state.terminal || state.percent < 0) return "";
   const int filled = state.percent * BarWidth / 100;
-  std::string live = "[" + std::string(filled, '#') + std::string(BarWidth - filled, '-') + "] " +
-                     std::to_string(state.percent) + "%  " + state.liveFrame;
+  std::string live(1, '[');
+  live.append(filled, '#').append(BarWidth - filled, '-');
+  live += "] " + std::to_string(state.percent) + "%  " + state.liveFrame;
   // A line longer than the terminal wraps, and the carriage return no longer reaches its start.
   if (live.size() < LiveLineWidth) live += state.liveText.substr(0, LiveLineWidth - live.size());
   if (state.liveShown && live == state.liveDrawn) return "";
