@@ -10,7 +10,8 @@ enum class InstanceLock {
   Unavailable,    // no lock could be made: start-up goes on without the guard
 };
 
-// The lock file "KESTREL.MUTEX" in the user's runtime folder; empty when there is none.
+// The lock's name: on POSIX the file "KESTREL.MUTEX" in the user's runtime folder (empty when
+// there is none), on Windows the named mutex "KESTREL.MUTEX" of the user's session.
 std::string InstanceLockPath();
 InstanceLock AcquireInstanceLock();
 // Does nothing unless this process holds the lock.

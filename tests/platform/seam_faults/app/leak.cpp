@@ -1,0 +1,2 @@
+// A window drawn outside the platform files.
+#include <Windows.h>

@@ -1,0 +1,3 @@
+// The Windows backend of the window components.
+#include <commctrl.h>
+#include <windows.h>
