@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "serial/discovery.h"
@@ -37,8 +38,9 @@ DiscoveryState& State() {
 
 constexpr const char* PortsClass = "Ports";
 constexpr const char* DeviceMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
-// COM256 and its terminator; a longer name cannot be read and ends the enumeration. One byte more
-// than the system may fill keeps a name stored without terminator terminated.
+// Six characters (up to COM257) and the terminator; a longer name cannot be read and ends the
+// enumeration. One byte more than the system may fill keeps a name stored without terminator
+// terminated.
 constexpr DWORD PortNameBytes = 7;
 constexpr DWORD FriendlyNameBytes = 300;
 // The longest value name the registry allows, with its terminator.
