@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr uint16_t NotifierPort = 3004;
+// A point of the first item of a window's menu bar, in the window's pixels: without a window
+// manager Wine draws no caption, so the menu bar is the window's top row.
+constexpr int ChangePortX = 20;
+constexpr int MenuBarY = 9;
 
 struct DesktopBuild {
   const char* name;
@@ -129,6 +133,19 @@ INSTANTIATE_TEST_SUITE_P(Builds, EachDesktopBuild, ::testing::ValuesIn(Builds),
                          [](const ::testing::TestParamInfo<DesktopBuild>& info) {
                            return info.param.name;
                          });
+
+// The Updater window's menu bar starts with "Change port", which opens the Setup dialog.
+TEST_F(WindowsDesktop, ChangePortOpensTheSetupDialog) {
+  const pid_t program = Start(Updater);
+  const std::string window = display->FindWindow(Updater.titlePattern);
+  ASSERT_NE(window, "") << Output(Updater);
+  ASSERT_TRUE(display->Click(window, ChangePortX, MenuBarY));
+  const std::string setup = display->FindWindow("^Setup$");
+  ASSERT_NE(setup, "") << Output(Updater);
+  EXPECT_TRUE(display->Screenshot(setup, SCREENSHOTS "/setup.png"));
+  Close(Updater);
+  EXPECT_EQ(WaitExit(program, 30s), 0) << Output(Updater);
+}
 
 // The second copy finds the mutex, says so in a box captioned with the Updater title and ends
 // with code 0 once the box is closed; the first copy runs on.

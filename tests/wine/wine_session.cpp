@@ -14,7 +14,9 @@ std::string WindowsProgram(const std::string& name) {
   for (auto entry = fs::recursive_directory_iterator(WINDOWS_PROGRAMS, error);
        entry != fs::recursive_directory_iterator(); entry.increment(error)) {
     if (error) break;
-    if (entry->is_directory() && entry->path().filename() == "CMakeFiles") {
+    // CMake's own folders and Wine prefixes hold no program of the build.
+    if (entry->is_directory() && (entry->path().filename() == "CMakeFiles" ||
+                                  fs::exists(entry->path() / "system.reg", error))) {
       entry.disable_recursion_pending();
     } else if (entry->path().filename() == name && entry->is_regular_file()) {
       return entry->path().string();
