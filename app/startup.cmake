@@ -13,7 +13,75 @@ if(Qt6_FOUND)
   target_link_libraries(kestrel_logos PRIVATE Qt6::Core)
 endif()
 
+if(WIN32)
+  enable_language(RC)
+  # The Win32 renderer of the window components comes with the programs that draw with it.
+  if(NOT TARGET kestrel_forms_win32)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/forms/win32 ${CMAKE_BINARY_DIR}/forms/win32)
+  endif()
+  # The resources every Windows desktop program carries: the logos as 32-bit bitmaps that keep
+  # their transparency, the icon cut from the primary logo's mark, and the manifest.
+  set(resources ${CMAKE_CURRENT_SOURCE_DIR}/resources)
+  set(pictures ${CMAKE_CURRENT_BINARY_DIR}/resources)
+  set(picture_files ${pictures}/logo_primary.bmp ${pictures}/logo_alternative.bmp
+                    ${pictures}/kestrel.ico)
+  find_program(KESTREL_CONVERT convert REQUIRED)
+  add_custom_command(
+    OUTPUT ${picture_files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pictures}
+    COMMAND ${KESTREL_CONVERT} ${resources}/logo_primary.png -type TrueColorAlpha
+            -define bmp:format=bmp4 ${pictures}/logo_primary.bmp
+    COMMAND ${KESTREL_CONVERT} ${resources}/logo_alternative.png -type TrueColorAlpha
+            -define bmp:format=bmp4 ${pictures}/logo_alternative.bmp
+    COMMAND ${KESTREL_CONVERT} ${resources}/logo_primary.png -crop 44x45+0+0 +repage
+            -background none -gravity center -extent 45x45 -resize 48x48
+            -define icon:auto-resize=48,32,16 ${pictures}/kestrel.ico
+    DEPENDS ${resources}/logo_primary.png ${resources}/logo_alternative.png
+    VERBATIM)
+  configure_file(resources/desktop.rc.in ${pictures}/desktop.rc @ONLY)
+  set_source_files_properties(${pictures}/desktop.rc PROPERTIES
+    OBJECT_DEPENDS "${picture_files};${resources}/desktop.manifest")
+  add_library(kestrel_desktop_resources OBJECT ${pictures}/desktop.rc)
+endif()
+
+# The version resource of a build's Windows program, from the version that its identity names
+# (the last four numbers of "KST CB 02.07.01.05"), else the project's.
+function(kestrel_version_resource build out)
+  file(READ ${PROJECT_SOURCE_DIR}/configs/${build}/config.cpp config)
+  string(REGEX MATCH "(firmwareIdentity *= *|Config\\( *)\"([^\"]*)\"" identity "${config}")
+  set(identity "${CMAKE_MATCH_2}")
+  set(parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} 0 0)
+  if(identity MATCHES "([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)")
+    set(numbers ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+    set(parts)
+    foreach(number ${numbers})
+      # Leading zeros would make the resource compiler read octal.
+      string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
+      list(APPEND parts ${number})
+    endforeach()
+  endif()
+  if(identity STREQUAL "")
+    set(identity "kestrel-${build}")
+  endif()
+  string(REPLACE ";" "," version_commas "${parts}")
+  string(REPLACE ";" "." version_dots "${parts}")
+  set(file ${CMAKE_BINARY_DIR}/app/resources/version-${build}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/app/resources/version.rc.in ${file} @ONLY)
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
 function(kestrel_add_desktop build)
+  if(WIN32)
+    # A program of the windows subsystem: no console opens with it.
+    kestrel_version_resource(${build} version_resource)
+    add_executable(kestrel-${build} WIN32 ${PROJECT_SOURCE_DIR}/app/desktop_main_win32.cpp
+                   ${version_resource} $<TARGET_OBJECTS:kestrel_desktop_resources>)
+    target_link_libraries(kestrel-${build} PRIVATE
+      kestrel_startup kestrel_forms_win32 kestrel_ui kestrel_engine kestrel_serial
+      kestrel_images kestrel_settings kestrel_notifier kestrel_app kestrel_forms
+      kestrel_config_${build})
+    return()
+  endif()
   add_executable(kestrel-${build} ${PROJECT_SOURCE_DIR}/app/desktop_main.cpp)
   target_link_libraries(kestrel-${build} PRIVATE
     kestrel_startup kestrel_logos kestrel_forms_qt kestrel_ui kestrel_engine kestrel_serial

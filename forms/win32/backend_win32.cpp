@@ -1,0 +1,146 @@
+// The Win32 backend: form windows built on first show, property changes passed to the native
+// controls, the message loop with the dialog keys, message boxes, text measuring and the title.
+#include <windows.h>
+// The common controls need the types of windows.h first.
+#include <commctrl.h>
+
+#include "forms/win32/win32_backend.h"
+#include "forms/win32/win32_look.h"
+#include "forms/win32/win32_picture.h"
+#include "forms/win32/win32_render.h"
+#include "forms/win32/win32_windows.h"
+
+Win32FormsBackend::Win32FormsBackend() {
+  INITCOMMONCONTROLSEX controls{sizeof controls,
+                                ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  RegisterWindowClasses();
+  applicationWindow = CreateApplicationWindow();
+}
+
+Win32FormsBackend::~Win32FormsBackend() {
+  // The windows let go of their components first: the forms may be gone before the last
+  // messages of their windows arrive.
+  for (auto& [control, window] : windows) SetComponentOf(window, nullptr);
+  for (auto& [control, window] : windows)
+    if (control->kind == ControlKind::Form) DestroyWindow(static_cast<HWND>(window));
+  if (applicationWindow) DestroyWindow(static_cast<HWND>(applicationWindow));
+  ReleasePictures();
+  ReleaseLookObjects();
+}
+
+void* Win32FormsBackend::WindowOf(const TControl& control) const {
+  auto found = windows.find(&control);
+  return found == windows.end() ? nullptr : found->second;
+}
+
+void* Win32FormsBackend::Realize(TForm& form) {
+  if (void* window = WindowOf(form)) return window;
+  void* window = CreateFormWindow(form, applicationWindow);
+  if (!window) return nullptr;
+  windows[&form] = window;
+  AddControls(form, window);
+  return window;
+}
+
+void Win32FormsBackend::AddControls(TControl& parent, void* parentWindow) {
+  for (TControl* child : parent.children) {
+    if (child->kind == ControlKind::MenuItem) {
+      windows[child] = parentWindow;  // its form's window, which holds the menu bar
+      continue;
+    }
+    void* window = CreateControlWindow(*child, parentWindow);
+    if (!window) continue;
+    windows[child] = window;
+    AddControls(*child, window);
+  }
+}
+
+void Win32FormsBackend::Changed(TControl& control, Property what) {
+  if (control.kind == ControlKind::Form) {
+    FormChanged(static_cast<TForm&>(control), what);
+    return;
+  }
+  void* window = WindowOf(control);
+  if (!window) return;  // drawn from its properties when its form is first shown
+  if (control.kind == ControlKind::MenuItem) {
+    RenderMenuItem(static_cast<TMenuItem&>(control), window, what);
+    return;
+  }
+  RenderProperty(control, window, what);
+}
+
+void Win32FormsBackend::FormChanged(TForm& form, Property what) {
+  if (what == Property::Visible && form.visible) {
+    auto* window = static_cast<HWND>(Realize(form));
+    if (!window) return;
+    if (&form == Application.mainForm)
+      ShowWindow(static_cast<HWND>(applicationWindow), SW_SHOWNOACTIVATE);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    return;
+  }
+  void* window = WindowOf(form);
+  if (!window) return;
+  if (what == Property::Visible) {
+    ShowWindow(static_cast<HWND>(window), SW_HIDE);
+    return;
+  }
+  RenderFormProperty(form, window, what);
+}
+
+// Keys that move between controls or press a button by its underlined letter work in every form.
+void Win32FormsBackend::Dispatch(const void* message) {
+  const auto* msg = static_cast<const MSG*>(message);
+  HWND root = msg->hwnd ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
+  if (root && IsFormWindow(root) && IsDialogMessageA(root, const_cast<MSG*>(msg))) return;
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+}
+
+void Win32FormsBackend::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) Dispatch(&msg);
+}
+
+int Win32FormsBackend::ShowMessageBox(const std::string& text, const std::string& caption,
+                                      unsigned flags) {
+  return MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), flags);
+}
+
+void Win32FormsBackend::ShowException(const std::string& message) {
+  MessageBoxA(GetActiveWindow(), message.c_str(), Application.title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Win32FormsBackend::RunMessageLoop(TForm& mainForm) {
+  if (!mainForm.visible) return;  // closed before the loop began
+  loopEnded = false;
+  MSG msg;
+  while (!loopEnded && GetMessageA(&msg, nullptr, 0, 0) > 0) Dispatch(&msg);
+}
+
+void Win32FormsBackend::MainFormClosed() {
+  loopEnded = true;
+  // Wakes the loop's wait for the next message.
+  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+// A label draws its text from its left edge, in a line of the font's height, with no margins.
+std::optional<TextExtent> Win32FormsBackend::MeasureText(const std::string& text,
+                                                         const TFont& font) {
+  HDC screen = GetDC(nullptr);
+  if (!screen) return std::nullopt;
+  HGDIOBJ previous = SelectObject(screen, FontOf(font));
+  SIZE size{};
+  TEXTMETRICA metrics{};
+  GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  GetTextMetricsA(screen, &metrics);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  return TextExtent{ToDesignPixels(size.cx), ToDesignPixels(metrics.tmHeight)};
+}
+
+void Win32FormsBackend::TitleChanged() {
+  if (applicationWindow)
+    SetWindowTextA(static_cast<HWND>(applicationWindow), Application.title.c_str());
+}

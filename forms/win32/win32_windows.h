@@ -1,0 +1,31 @@
+// The window classes of the Win32 backend (forms, panels, images and bevels, drawn by us) and the
+// one window procedure that hands the user's actions on every control back to its component.
+#pragma once
+
+#include <vector>
+
+#include "forms/controls.h"
+
+extern const char* const FormWindowClass;
+extern const char* const PanelWindowClass;
+extern const char* const ImageWindowClass;
+extern const char* const BevelWindowClass;
+
+// The hidden-away window that carries the application title in the task bar and owns the forms'
+// windows: zero-sized, off the screen, visible once the main form is. Activating it activates the
+// form last active; minimising the main form minimises it, which hides the forms with it.
+void* CreateApplicationWindow();
+// Whether a window (an HWND) is a form's window of this backend.
+bool IsFormWindow(void* window);
+
+// Registers the classes, once per process.
+void RegisterWindowClasses();
+
+// The component that a window (an HWND) draws, or null once it was let go.
+TControl* ComponentOf(void* window);
+void SetComponentOf(void* window, TControl* control);
+
+// The menu bar of a form: its menu, or the menu items placed on it when the menu is empty; the
+// n-th has the command id FirstMenuCommand + n.
+std::vector<TMenuItem*> MenuItems(TForm& form);
+constexpr unsigned FirstMenuCommand = 100;
