@@ -60,7 +60,8 @@ TEST_F(RuntimeFolderTest, WithoutLocalApplicationDataTheTemporaryFolderIsUsed) {
     ResetRuntimeFolder();
     ASSERT_EQ(_putenv_s("LOCALAPPDATA", local), 0);
     const fs::path folder = RuntimeFolder();
-    EXPECT_EQ(fs::equivalent(folder.parent_path(), fs::temp_directory_path()), true);
+    // The temporary folder's name ends in a separator.
+    EXPECT_EQ(folder.parent_path(), fs::temp_directory_path().parent_path());
     EXPECT_EQ(folder.filename().string().rfind(UserFolderName(), 0), 0u) << folder;
   }
 }
@@ -72,7 +73,7 @@ TEST_F(RuntimeFolderTest, TheUsersTemporaryFolderIsKeptWhenItIsARealFolder) {
   EXPECT_EQ(fs::path(TemporaryRuntimeFolder(scratch.string())), shared) << "found again";
 }
 
-TEST_F(RuntimeFolderTest, AFileOrALinkInItsPlaceIsLeftAloneForAFreshFolder) {
+TEST_F(RuntimeFolderTest, AFileInItsPlaceIsLeftAloneForAFreshFolder) {
   const fs::path shared = scratch / UserFolderName();
   std::ofstream(shared) << "planted";
   const fs::path fresh = TemporaryRuntimeFolder(scratch.string());
@@ -80,11 +81,18 @@ TEST_F(RuntimeFolderTest, AFileOrALinkInItsPlaceIsLeftAloneForAFreshFolder) {
   EXPECT_EQ(fresh.parent_path(), scratch);
   EXPECT_TRUE(fs::is_directory(fresh));
   EXPECT_TRUE(fs::is_regular_file(shared)) << "what was there is left alone";
+}
 
-  fs::remove(shared);
+TEST_F(RuntimeFolderTest, ALinkInItsPlaceIsLeftAloneForAFreshFolder) {
+  const fs::path shared = scratch / UserFolderName();
   fs::create_directory(scratch / "elsewhere");
-  if (!CreateSymbolicLinkA(shared.string().c_str(), (scratch / "elsewhere").string().c_str(),
-                           SYMBOLIC_LINK_FLAG_DIRECTORY)) {
+  // Wine makes a link that leads nowhere and shows no link.
+  const bool linked =
+      CreateSymbolicLinkA(shared.string().c_str(), (scratch / "elsewhere").string().c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY);
+  const DWORD attributes = GetFileAttributesA(shared.string().c_str());
+  if (!linked || attributes == INVALID_FILE_ATTRIBUTES ||
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     GTEST_SKIP() << "this system makes no folder links";
   }
   const fs::path another = TemporaryRuntimeFolder(scratch.string());
