@@ -89,9 +89,11 @@ int RunPorts(const std::string& program, const std::vector<std::string>& ports,
 
   LineOutput output{{}, &out};
   std::vector<std::thread> readers;
+  HoldStopSignals();
   for (PortRun& run : runs) {
     if (run.child >= 0) readers.emplace_back(ReadOutput, std::ref(run), std::ref(output));
   }
+  LetStopSignalsThrough();
   for (std::thread& reader : readers) reader.join();
 
   std::vector<PortSummary> summaries;

@@ -12,5 +12,9 @@ void TakeStopRequest();
 // Every stop signal from now on is handed on to the process as well, the first one as its stop
 // request and a second one to end it at once; until ReleaseStopSignals.
 void ForwardStopsTo(long processId);
+// Threads started between these two calls never take a stop signal, so that the handler always
+// runs in the thread that called them, one signal after the other.
+void HoldStopSignals();
+void LetStopSignalsThrough();
 // Puts back what the stop signals did before, and forgets the requests and the processes.
 void ReleaseStopSignals();

@@ -24,6 +24,13 @@ struct StopSignalState {
 
 StopSignalState state;
 
+sigset_t StopSignalSet() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal : StopSignals) sigaddset(&stops, signal);
+  return stops;
+}
+
 void OnStopSignal(int signal) {
   for (sig_atomic_t i = 0; i < state.forwardedCount; ++i) kill(state.forwarded[i], SIGTERM);
   // The other stop signals are blocked while this runs, so the count cannot change under it.
@@ -73,8 +80,25 @@ void TakeStopRequest() {
 void ForwardStopsTo(long processId) {
   const sig_atomic_t count = state.forwardedCount;
   if (count >= static_cast<sig_atomic_t>(MaxForwarded) || processId <= 0) return;
+  // With the stop signals held back, a stop reaches the process exactly once: from here when it
+  // came before, else from the handler once they are let through.
+  const sigset_t stops = StopSignalSet();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
   state.forwarded[count] = static_cast<pid_t>(processId);
   state.forwardedCount = count + 1;
+  if (state.signalsSeen > 0) kill(static_cast<pid_t>(processId), SIGTERM);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void HoldStopSignals() {
+  const sigset_t stops = StopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
+void LetStopSignalsThrough() {
+  const sigset_t stops = StopSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 void ReleaseStopSignals() {

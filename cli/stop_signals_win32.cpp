@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "cli/stop_signals.h"
 
@@ -21,8 +22,11 @@ constexpr DWORD CloseGraceMs = 4500;
 struct StopSignalState {
   std::atomic<bool> stopAsked{false};
   std::atomic<int> signalsSeen{0};
-  std::array<std::atomic<DWORD>, MaxForwarded> forwarded{};
-  std::atomic<size_t> forwardedCount{0};
+  // The handler runs in a thread of its own: a stop reaches each child exactly once, from the
+  // handler or, when it came before the child, from ForwardStopsTo.
+  std::mutex forwarding;
+  std::array<DWORD, MaxForwarded> forwarded{};
+  size_t forwardedCount = 0;
   HANDLE released = nullptr;  // set when the run has given the signals back
   bool caught = false;
 };
@@ -33,10 +37,16 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
-  const size_t count = state.forwardedCount.load();
-  for (size_t i = 0; i < count; ++i) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state.forwarded[i]);
+  int seen = 0;
+  {
+    const std::lock_guard<std::mutex> lock(state.forwarding);
+    for (size_t i = 0; i < state.forwardedCount; ++i) {
+      GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state.forwarded[i]);
+    }
+    seen = state.signalsSeen.fetch_add(1);
+  }
   // The operator insists: the system's own handler ends the program.
-  if (state.signalsSeen.fetch_add(1) > 0) return FALSE;
+  if (seen > 0) return FALSE;
   state.stopAsked = true;
   if (event == CTRL_CLOSE_EVENT && state.released != nullptr) {
     WaitForSingleObject(state.released, CloseGraceMs);
@@ -62,17 +72,25 @@ void TakeStopRequest() {
 }
 
 void ForwardStopsTo(long processId) {
-  const size_t count = state.forwardedCount.load();
-  if (count >= MaxForwarded || processId <= 0) return;
-  state.forwarded[count] = static_cast<DWORD>(processId);
-  state.forwardedCount = count + 1;
+  const std::lock_guard<std::mutex> lock(state.forwarding);
+  if (state.forwardedCount >= MaxForwarded || processId <= 0) return;
+  state.forwarded[state.forwardedCount++] = static_cast<DWORD>(processId);
+  if (state.signalsSeen > 0)
+    GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(processId));
 }
+
+// The console control handler has a thread of its own and takes the events one at a time.
+void HoldStopSignals() {}
+void LetStopSignalsThrough() {}
 
 void ReleaseStopSignals() {
   if (state.caught) SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   state.caught = false;
   state.stopAsked = false;
   state.signalsSeen = 0;
-  state.forwardedCount = 0;
+  {
+    const std::lock_guard<std::mutex> lock(state.forwarding);
+    state.forwardedCount = 0;
+  }
   if (state.released != nullptr) SetEvent(state.released);
 }

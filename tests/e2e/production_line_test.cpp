@@ -266,9 +266,12 @@ TEST_F(ProductionLine, ASecondSignalEndsEveryPortAtOnceAndNothingIsLeft) {
   const std::vector<pid_t> children = ChildrenWhenRunning(cli, 2);
   ASSERT_EQ(children.size(), 2u);
   WaitForWriting({first, second});
+  // Two different signals: a second SIGINT could merge with the first while it is pending. The
+  // one taken second ends the program.
   kill(cli, SIGINT);
-  kill(cli, SIGINT);
-  EXPECT_EQ(WaitExit(cli, 10s), 128 + SIGINT);
+  kill(cli, SIGTERM);
+  const int status = WaitExit(cli, 10s);
+  EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
   auto deadline = std::chrono::steady_clock::now() + 5s;
   for (pid_t child : children) {
     while (kill(child, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
