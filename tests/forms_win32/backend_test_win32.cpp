@@ -8,7 +8,9 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "forms/application.h"
 #include "forms/design.h"
@@ -107,6 +109,51 @@ class SampleForm : public TForm {
   TProgressBar ProgressBar1{this, "ProgressBar1"};
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem S1{this, "S1"};
+};
+
+struct ShownBox {
+  std::string caption, text;
+  bool shown = false;
+};
+
+// Waits on a thread of its own for the next message box of the program, reads it and presses its
+// OK button, as an operator would.
+class MessageBoxAnswer {
+ public:
+  MessageBoxAnswer()
+      : answering([this] {
+          for (int tries = 0; tries < 500 && !seen.shown; ++tries) {
+            EnumWindows(&MessageBoxAnswer::Answer, reinterpret_cast<LPARAM>(&seen));
+            Sleep(10);
+          }
+        }) {}
+  ShownBox Seen() {
+    if (answering.joinable()) answering.join();
+    return seen;
+  }
+  ~MessageBoxAnswer() {
+    if (answering.joinable()) answering.join();
+  }
+
+ private:
+  static BOOL CALLBACK Answer(HWND window, LPARAM found) {
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    auto& box = *reinterpret_cast<ShownBox*>(found);
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    box.caption = text;
+    // A message box shows its text in the static control with the id 0xFFFF.
+    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+    box.text = text;
+    box.shown = true;
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+  }
+
+  ShownBox seen;
+  std::thread answering;
 };
 
 class Win32Backend : public testing::Test {
@@ -423,6 +470,33 @@ TEST_F(Win32Backend, TheMessageLoopRunsUntilTheMainFormCloses) {
   Application.Run();
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(form->visible);
+}
+
+TEST_F(Win32Backend, AnExceptionOfAHandlerIsShownAndTheProgramGoesOn) {
+  Application.SetTitle("KST CB 02.07.01.05");
+  HWND button = Shown(form->Button1);
+  int clicks = 0;
+  form->Button1.onClick = [&clicks] {
+    if (++clicks == 1) throw std::runtime_error("Invalid Port Com");
+  };
+  MessageBoxAnswer answer;
+  SendMessageA(button, BM_CLICK, 0, 0);
+  const ShownBox box = answer.Seen();
+  EXPECT_TRUE(box.shown);
+  EXPECT_EQ(box.text, "Invalid Port Com");
+  EXPECT_EQ(box.caption, "KST CB 02.07.01.05") << "the application title names the box";
+  SendMessageA(button, BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 2) << "the button still works after the exception";
+}
+
+TEST_F(Win32Backend, AMessageBoxShowsItsTextAndCaptionAndAnswersOk) {
+  MessageBoxAnswer answer;
+  const int answered = Application.ShowMessageBox("Already in progress", "Updater 2.7",
+                                                  MessageBoxOk | MessageBoxOnTop);
+  const ShownBox box = answer.Seen();
+  EXPECT_EQ(answered, MessageAnswerOk);
+  EXPECT_EQ(box.text, "Already in progress");
+  EXPECT_EQ(box.caption, "Updater 2.7");
 }
 
 TEST_F(Win32Backend, TheApplicationWindowCarriesTheTitleAndOwnsTheForms) {
