@@ -125,18 +125,18 @@ void SystemFlush(intptr_t handle) {
   FlushFileBuffers(Handle(handle));
 }
 
+// A byte that a wait took is handed out alone: most answers are that one byte (K or N), and a
+// read fewer of the system saves a round trip per frame where the driver is far away (Wine).
 int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
-  int32_t got = 0;
   auto waited = WaitedBytes().find(handle);
   if (waited != WaitedBytes().end()) {
-    buffer[got++] = waited->second;
+    buffer[0] = waited->second;
     WaitedBytes().erase(waited);
+    return 1;
   }
   DWORD read = 0;
-  if (got < count && !ReadFile(Handle(handle), buffer + got, count - got, &read, nullptr)) {
-    return got > 0 ? got : -1;
-  }
-  return got + static_cast<int32_t>(read);
+  if (!ReadFile(Handle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) return -1;
+  return static_cast<int32_t>(read);
 }
 
 // For the length of the wait the port's read waits up to timeoutMs for one byte, then returns to
