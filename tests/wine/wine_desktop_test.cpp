@@ -29,6 +29,10 @@ constexpr uint16_t NotifierPort = 3004;
 // manager Wine draws no caption, so the menu bar is the window's top row.
 constexpr int ChangePortX = 20;
 constexpr int MenuBarY = 9;
+// Drawn, a main window's texts (and logo) give it dozens of colours or more, a dialog's texts over
+// ten; before its controls are drawn a window is two or three flat greys.
+constexpr int WindowColours = 16;
+constexpr int DialogColours = 8;
 
 struct DesktopBuild {
   const char* name;
@@ -115,8 +119,8 @@ TEST_P(EachDesktopBuild, ShowsItsWindowAndStoresItsPortOnClose) {
   const pid_t program = Start(build);
   const std::string window = display->FindWindow(build.titlePattern);
   ASSERT_NE(window, "") << Output(build);
-  EXPECT_TRUE(
-      display->Screenshot(window, std::string(SCREENSHOTS "/kestrel-") + build.name + ".png"));
+  EXPECT_TRUE(display->Screenshot(
+      window, std::string(SCREENSHOTS "/kestrel-") + build.name + ".png", WindowColours));
   Close(build);
   EXPECT_EQ(WaitExit(program, 30s), 0) << Output(build);
   const ProgramRun stored = wine->Tool({"reg", "query", build.settingsKey, "/v", "com"});
@@ -142,7 +146,7 @@ TEST_F(WindowsDesktop, ChangePortOpensTheSetupDialog) {
   ASSERT_TRUE(display->Click(window, ChangePortX, MenuBarY));
   const std::string setup = display->FindWindow("^Setup$");
   ASSERT_NE(setup, "") << Output(Updater);
-  EXPECT_TRUE(display->Screenshot(setup, SCREENSHOTS "/setup.png"));
+  EXPECT_TRUE(display->Screenshot(setup, SCREENSHOTS "/setup.png", DialogColours));
   Close(Updater);
   EXPECT_EQ(WaitExit(program, 30s), 0) << Output(Updater);
 }
@@ -156,7 +160,7 @@ TEST_F(WindowsDesktop, SecondCopyIsRefusedWhileTheFirstRuns) {
   const pid_t second = Start(Updater);
   const std::string notice = display->FindWindow(Updater.titlePattern);
   ASSERT_NE(notice, "") << Output(Updater);
-  EXPECT_TRUE(display->Screenshot(notice, SCREENSHOTS "/second-instance.png"));
+  EXPECT_TRUE(display->Screenshot(notice, SCREENSHOTS "/second-instance.png", DialogColours));
   Close(Updater);
   EXPECT_EQ(WaitExit(second, 30s), 0) << Output(Updater);
   EXPECT_TRUE(display->HasWindow(Loader.titlePattern));

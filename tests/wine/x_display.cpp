@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -60,10 +61,23 @@ bool XDisplay::HasWindow(const std::string& titlePattern) {
   return !FindWindow(titlePattern, 0ms).empty();
 }
 
-bool XDisplay::Screenshot(const std::string& window, const std::string& file) {
-  std::error_code error;
-  return Tool({IMPORT, "-window", window, file}) == 0 &&
-         std::filesystem::file_size(file, error) > 0;
+bool XDisplay::Screenshot(const std::string& window, const std::string& file, int minimumColours) {
+  std::string previous;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string picture;
+    // The pixels' signature and the number of colours, e.g. "bba7...c1 402".
+    if (Tool({IMPORT, "-window", window, file}) == 0 &&
+        Tool({IDENTIFY, "-format", "%# %k", file}, &picture) == 0) {
+      const size_t blank = picture.find(' ');
+      const bool colourful =
+          blank != std::string::npos && std::atoi(picture.c_str() + blank + 1) >= minimumColours;
+      if (colourful && picture == previous) return true;
+      previous = picture;
+    }
+    std::this_thread::sleep_for(300ms);
+  }
+  return false;
 }
 
 bool XDisplay::Click(const std::string& window, int x, int y) {

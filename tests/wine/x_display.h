@@ -25,8 +25,10 @@ class XDisplay {
                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Whether a shown window's title matches now.
   bool HasWindow(const std::string& titlePattern);
-  // Saves the window as a PNG file; false when it could not be grabbed.
-  bool Screenshot(const std::string& window, const std::string& file);
+  // Saves the window as a PNG file once it is drawn: two grabs in a row alike, with at least
+  // that many colours (a window still being built is a few flat greys). False when no grab
+  // settled within half a minute.
+  bool Screenshot(const std::string& window, const std::string& file, int minimumColours);
   // Clicks the left button at a point of the window, in its own pixels.
   bool Click(const std::string& window, int x, int y);
 
