@@ -10,6 +10,22 @@
 #include "forms/win32/win32_render.h"
 #include "forms/win32/win32_windows.h"
 
+namespace {
+
+// A form that is shown puts the keyboard on its active control, else on the first control that
+// takes it, as the desktop's dialogs do: Return then presses the focused button.
+void FocusFirstControl(TForm& form, HWND window) {
+  HWND focused = GetFocus();
+  if (focused && IsChild(window, focused)) return;
+  if (form.activeControl && form.activeControl->visible && form.activeControl->enabled) {
+    form.activeControl->SetFocus();
+    return;
+  }
+  if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
+}
+
+}  // namespace
+
 Win32FormsBackend::Win32FormsBackend() {
   INITCOMMONCONTROLSEX controls{sizeof controls,
                                 ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -78,6 +94,7 @@ void Win32FormsBackend::FormChanged(TForm& form, Property what) {
       ShowWindow(static_cast<HWND>(applicationWindow), SW_SHOWNOACTIVATE);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
+    FocusFirstControl(form, window);
     return;
   }
   void* window = WindowOf(form);
@@ -89,9 +106,18 @@ void Win32FormsBackend::FormChanged(TForm& form, Property what) {
   RenderFormProperty(form, window, what);
 }
 
-// Keys that move between controls or press a button by its underlined letter work in every form.
+// Keys that move between controls or press a button by its underlined letter work in every form,
+// and Return presses the focused button.
 void Win32FormsBackend::Dispatch(const void* message) {
   const auto* msg = static_cast<const MSG*>(message);
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd) {
+    const TControl* focused = ComponentOf(msg->hwnd);
+    if (focused && focused->kind == ControlKind::Button &&
+        IsFormWindow(GetAncestor(msg->hwnd, GA_ROOT))) {
+      SendMessageA(msg->hwnd, BM_CLICK, 0, 0);
+      return;
+    }
+  }
   HWND root = msg->hwnd ? GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
   if (root && IsFormWindow(root) && IsDialogMessageA(root, const_cast<MSG*>(msg))) return;
   TranslateMessage(msg);

@@ -84,13 +84,39 @@ void Redraw(const TControl& control, HWND window) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
-void PlaceControl(TControl& control, HWND window) {
+// The panels run from the left edge with their widths; the last one runs on to the right edge.
+void RenderAllPanels(const TStatusBar& bar, HWND window) {
+  std::vector<int> edges;
+  int right = 0;
+  for (const TStatusPanel& panel : bar.panels) {
+    right += panel.width;
+    edges.push_back(ToScreenPixels(right));
+  }
+  if (!edges.empty()) edges.back() = -1;
+  SendMessageA(window, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  for (size_t i = 0; i < bar.panels.size(); ++i)
+    SendMessageA(window, SB_SETTEXTA, i, reinterpret_cast<LPARAM>(bar.panels[i].text.c_str()));
+}
+
+// The text of the panel that changed, or every panel when the status bar names none.
+void RenderPanelText(const TStatusBar& bar, HWND window) {
+  const int index = bar.changedPanel;
+  if (index < 0 || index >= static_cast<int>(bar.panels.size())) {
+    RenderAllPanels(bar, window);
+    return;
+  }
+  SendMessageA(window, SB_SETTEXTA, index,
+               reinterpret_cast<LPARAM>(bar.panels[index].text.c_str()));
+}
+
+void PlaceControl(const TControl& control, HWND window) {
   const int height = control.height + (control.kind == ControlKind::ComboBox ? DropDownHeight : 0);
   SetWindowPos(window, nullptr, ToScreenPixels(control.left), ToScreenPixels(control.top),
                ToScreenPixels(control.width), ToScreenPixels(height),
                SWP_NOZORDER | SWP_NOACTIVATE);
-  // The status bar's last panel runs on to its new right edge.
-  if (control.kind == ControlKind::StatusBar) RenderProperty(control, window, Property::PanelText);
+  // A status bar placed anew lays out all its panels, the last to its new right edge.
+  if (control.kind == ControlKind::StatusBar)
+    RenderAllPanels(static_cast<const TStatusBar&>(control), window);
 }
 
 void RenderProgressBar(const TProgressBar& bar, HWND window, Property what) {
@@ -129,26 +155,6 @@ void RenderProgressBar(const TProgressBar& bar, HWND window, Property what) {
   }
 }
 
-// The panels run from the left edge with their widths; the last one runs on to the right edge.
-void RenderPanels(const TStatusBar& bar, HWND window) {
-  const int index = bar.changedPanel;
-  if (index >= 0 && index < static_cast<int>(bar.panels.size())) {
-    SendMessageA(window, SB_SETTEXTA, index,
-                 reinterpret_cast<LPARAM>(bar.panels[index].text.c_str()));
-    return;
-  }
-  std::vector<int> edges;
-  int right = 0;
-  for (const TStatusPanel& panel : bar.panels) {
-    right += panel.width;
-    edges.push_back(ToScreenPixels(right));
-  }
-  if (!edges.empty()) edges.back() = -1;
-  SendMessageA(window, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
-  for (size_t i = 0; i < bar.panels.size(); ++i)
-    SendMessageA(window, SB_SETTEXTA, i, reinterpret_cast<LPARAM>(bar.panels[i].text.c_str()));
-}
-
 void RenderItems(const TControl& control, HWND window) {
   const bool combo = control.kind == ControlKind::ComboBox;
   const auto& items = combo ? static_cast<const TComboBox&>(control).items
@@ -171,10 +177,10 @@ void RenderItems(const TControl& control, HWND window) {
   }
 }
 
-constexpr Property EveryProperty[] = {Property::Font,      Property::Bounds,    Property::Caption,
-                                      Property::Alignment, Property::Range,     Property::State,
-                                      Property::Smooth,    Property::PanelText, Property::Items,
-                                      Property::Enabled,   Property::Visible};
+// A status bar lays out its panels when it is placed.
+constexpr Property EveryProperty[] = {
+    Property::Font,  Property::Bounds, Property::Caption, Property::Alignment, Property::Range,
+    Property::State, Property::Smooth, Property::Items,   Property::Enabled,   Property::Visible};
 
 DWORD FormStyle(const TForm& form) {
   switch (form.borderStyle) {
@@ -253,8 +259,10 @@ void* CreateControlWindow(TControl& control, void* parentWindow) {
   const auto position =
       std::find(control.parent->children.begin(), control.parent->children.end(), &control) -
       control.parent->children.begin();
-  HWND window = CreateWindowExA(0, native.windowClass, "", WS_CHILD | native.style, 0, 0, 0, 0,
-                                parent, reinterpret_cast<HMENU>(FirstControlId + position),
+  // The keyboard moves into a panel's controls as into the form's own.
+  const DWORD exStyle = control.kind == ControlKind::Panel ? WS_EX_CONTROLPARENT : 0;
+  HWND window = CreateWindowExA(exStyle, native.windowClass, "", WS_CHILD | native.style, 0, 0, 0,
+                                0, parent, reinterpret_cast<HMENU>(FirstControlId + position),
                                 GetModuleHandleA(nullptr), &control);
   if (!window) return nullptr;
   SetComponentOf(window, &control);
@@ -310,7 +318,7 @@ void RenderProperty(TControl& control, void* nativeWindow, Property what) {
       break;
     case Property::PanelText:
       if (control.kind == ControlKind::StatusBar)
-        RenderPanels(static_cast<TStatusBar&>(control), window);
+        RenderPanelText(static_cast<TStatusBar&>(control), window);
       break;
     case Property::Items:
     case Property::ItemIndex:

@@ -357,6 +357,9 @@ TEST_F(Win32Backend, ProgressBarsShowRangePositionAndState) {
 }
 
 TEST_F(Win32Backend, StatusBarPanelsRunFromTheLeftAndTheLastToTheRightEdge) {
+  // A window sets its port panel in its constructor, before it is first shown.
+  form->StatusBar1.SetPanelText(0, "COM1");
+  form->StatusBar1.SetPanelText(3, "info");
   HWND bar = Shown(form->StatusBar1);
   int edges[8] = {};
   ASSERT_EQ(SendMessageA(bar, SB_GETPARTS, 8, reinterpret_cast<LPARAM>(edges)), 4);
@@ -364,6 +367,10 @@ TEST_F(Win32Backend, StatusBarPanelsRunFromTheLeftAndTheLastToTheRightEdge) {
   EXPECT_EQ(edges[1], 180);
   EXPECT_EQ(edges[2], 280);
   EXPECT_EQ(edges[3], -1);
+
+  char shown[64] = "";
+  SendMessageA(bar, SB_GETTEXTA, 3, reinterpret_cast<LPARAM>(shown));
+  EXPECT_STREQ(shown, "info") << "texts set before the first show are there";
 
   form->StatusBar1.SetPanelText(1, " Search Device ");
   form->StatusBar1.SetPanelText(0, "COM3");
@@ -458,6 +465,25 @@ TEST_F(Win32Backend, ProcessMessagesCarriesOutWhatTheDesktopQueued) {
   EXPECT_EQ(clicks, 0);
   Application.ProcessMessages();
   EXPECT_EQ(clicks, 1) << "a wait's message processing lets the operator's click through";
+}
+
+TEST_F(Win32Backend, AShownFormPutsTheKeyboardOnItsFirstControlAndReturnPressesIt) {
+  HWND button = Shown(form->Button1);
+  int clicks = 0;
+  form->Button1.onClick = [&clicks] { ++clicks; };
+  EXPECT_EQ(GetFocus(), button);
+  PostMessageA(button, WM_KEYDOWN, VK_RETURN, 0);
+  Application.ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+
+  int starts = 0;
+  form->Button3.onClick = [&starts] { ++starts; };
+  form->Button3.SetEnabled(true);
+  form->Button3.SetFocus();
+  EXPECT_EQ(GetFocus(), Window(form->Button3));
+  PostMessageA(Window(form->Button3), WM_KEYDOWN, VK_RETURN, 0);
+  Application.ProcessMessages();
+  EXPECT_EQ(starts, 1) << "also a button on a panel";
 }
 
 TEST_F(Win32Backend, TheMessageLoopRunsUntilTheMainFormCloses) {
