@@ -142,6 +142,12 @@ void RenderProgressBar(const TProgressBar& bar, HWND window, Property what) {
       if (static_cast<WPARAM>(SendMessageA(window, PBM_GETSTATE, 0, 0)) != state) {
         const bool plain = bar.state != pbsNormal;
         SetWindowTheme(window, plain ? L" " : nullptr, plain ? L" " : nullptr);
+        // Without its theme the bar needs the desktop's sunken edge to be seen when empty.
+        const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_EXSTYLE));
+        SetWindowLongPtrA(window, GWL_EXSTYLE,
+                          plain ? exStyle | WS_EX_STATICEDGE : exStyle & ~WS_EX_STATICEDGE);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
       }
       SendMessageA(window, PBM_SETBARCOLOR, 0, colour);
       break;

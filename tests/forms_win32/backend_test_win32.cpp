@@ -352,6 +352,10 @@ TEST_F(Win32Backend, ProgressBarsShowRangePositionAndState) {
   EXPECT_GT(GetGValue(paused), 160);
   EXPECT_LT(GetBValue(paused), 64);
   EXPECT_NE(normal, error);
+  form->ProgressBar1.SetPosition(0);
+  EXPECT_NE(PixelAt(Window(*form), 8, 224), PixelAt(Window(*form), 4, 222))
+      << "an empty paused bar still shows its edge";
+  form->ProgressBar1.SetPosition(200);
   form->ProgressBar1.SetState(pbsNormal);
   EXPECT_EQ(PixelAt(bar, 248, 8), normal) << "back to the normal state, back to its colour";
 }
