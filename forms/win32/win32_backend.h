@@ -27,7 +27,8 @@ class Win32FormsBackend : public FormsBackend {
   // The window that draws a control (its form's window for a form or a menu item); null until
   // its form was first shown.
   void* WindowOf(const TControl& control) const;
-  // The hidden window that carries the application title, and owns the forms' windows.
+  // The zero-sized window off the screen that carries the application title in the task bar and
+  // owns the forms' windows.
   void* ApplicationWindow() const { return applicationWindow; }
 
  private:
