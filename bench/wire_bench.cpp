@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
     version.push_back("--version");
     WaitExit(Spawn(version, env, dir + "/version.out"), 300s);
   }
+  std::string command;
+  for (const std::string& part : cli) command += (command.empty() ? "" : " ") + part;
+  std::printf("CLI: %s\n", command.c_str());
   bool met = true;
   for (const BenchCase& c : cases) met &= Run(c, dir, env, cli);
   std::filesystem::remove_all(dir);
