@@ -40,10 +40,12 @@ int RunTool(const std::vector<std::string>& argv, const std::string& prefix,
   return pid > 0 ? WaitExit(pid, timeout) : -1;
 }
 
-// Holds an exclusive lock on a file for as long as it lives.
+// Holds an exclusive lock on a file for as long as it lives. Wine's server and services never get
+// its descriptor: they would hold the lock for as long as they run.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+  explicit FileLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~FileLock() {
