@@ -40,7 +40,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   int seen = 0;
   {
     const std::lock_guard<std::mutex> lock(state.forwarding);
-    for (size_t i = 0; i < state.forwardedCount; ++i) {
+    // A closed console reaches every process on it by itself; handed on, it would be a second.
+    for (size_t i = 0; event != CTRL_CLOSE_EVENT && i < state.forwardedCount; ++i) {
       GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state.forwarded[i]);
     }
     seen = state.signalsSeen.fetch_add(1);
