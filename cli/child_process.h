@@ -19,8 +19,9 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
 // Blocking reads: the bytes read, 0 once the child closed its end (or has ended).
 long ReadChildOutput(int child, char* buffer, long size);
 long ReadChildReport(int child, char* buffer, long size);
-// Waits until the child has ended.
-ChildExit WaitChild(int child);
+// Waits until the child has ended, and tells `ended` its process id while the id still belongs
+// to it, before the system may give it to another process.
+ChildExit WaitChild(int child, void (*ended)(long processId));
 // The child's process id, for the stop signals to reach it.
 long ChildProcessId(int child);
 // Closes what is left of every child (they must have been waited for): the state at start.

@@ -114,16 +114,22 @@ long ReadChildReport(int child, char* buffer, long size) {
   return ValidChild(child) ? ReadFrom(state.children[child].report, buffer, size) : 0;
 }
 
-ChildExit WaitChild(int child) {
+ChildExit WaitChild(int child, void (*ended)(long processId)) {
   ChildExit result;
   if (!ValidChild(child) || state.children[child].pid < 0) {
     result.text = "not started";
     return result;
   }
+  const pid_t pid = state.children[child].pid;
+  // An ended child keeps its id until it is reaped: first wait without reaping.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  ended(pid);
   int status = 0;
   pid_t waited = -1;
   do {
-    waited = waitpid(state.children[child].pid, &status, 0);
+    waited = waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
   if (waited < 0) {
     result.text = std::string("lost: ") + strerror(errno);

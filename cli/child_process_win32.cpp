@@ -1,7 +1,7 @@
 // Child processes on Windows: CreateProcessA with a quoted command line, anonymous pipes on
 // standard output and error and a third one for the report, whose handle value the child is
 // given. Each child runs in a process group of its own, so that Ctrl-C at the console reaches
-// only this program, which hands the stop on as a Ctrl-Break to the child's group.
+// only this program, which hands the stop on through the child's stop channel.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -127,7 +127,7 @@ long ReadChildReport(int child, char* buffer, long size) {
 
 // Windows has no signals: a child that ends otherwise than by returning from main shows in its
 // exit code (an exception's code such as 0xC0000005, or the code given to TerminateProcess).
-ChildExit WaitChild(int child) {
+ChildExit WaitChild(int child, void (*ended)(long processId)) {
   ChildExit result;
   if (!ValidChild(child) || state.children[child].process == nullptr) {
     result.text = "not started";
@@ -135,8 +135,10 @@ ChildExit WaitChild(int child) {
   }
   HANDLE process = state.children[child].process;
   DWORD code = 0;
-  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process, &code)) {
+  const DWORD waited = WaitForSingleObject(process, INFINITE);
+  // The id stays the child's while this program holds its handle (until ForgetChildren).
+  ended(static_cast<long>(state.children[child].id));
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) {
     result.text = "lost (error " + std::to_string(GetLastError()) + ")";
     return result;
   }

@@ -129,6 +129,7 @@ DeviceEnded RecordWriter(const std::string& program, const std::string& record, 
 int RunOnePort(const std::string& program, WindowVariant variant, const CliOptions& options,
                std::ostream& out, std::ostream& err, bool terminal) {
   CatchStopSignals();
+  TakeStopsFrom(options.stopChannel);
   PortChoice port;
   if (!options.ports.empty()) {
     port = ChoosePort(options.ports.front());

@@ -13,6 +13,7 @@ struct ValueOption {
 constexpr ValueOption PortOption{"--port", "--port needs a port (COMn or a device path)"};
 constexpr ValueOption RecordOption{"--record", "--record needs a file"};
 constexpr ValueOption ChannelOption{ReportChannelOption, "--report-channel needs a number"};
+constexpr ValueOption StopOption{StopChannelOption, "--stop-channel needs a number"};
 
 // The value of `--name VALUE` or `--name=VALUE` at argv[i]; false when argv[i] is another option.
 // A missing or empty value sets the option's error.
@@ -68,6 +69,10 @@ CliOptions ParseCliOptions(int argc, const char* const* argv) {
     } else if (TakeValue(ChannelOption, argc, argv, i, value, options.error)) {
       if (options.error.empty() && !ParseChannel(value, options.reportChannel)) {
         options.error = ChannelOption.missing;
+      }
+    } else if (TakeValue(StopOption, argc, argv, i, value, options.error)) {
+      if (options.error.empty() && !ParseChannel(value, options.stopChannel)) {
+        options.error = StopOption.missing;
       }
     } else {
       options.error = (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + arg;

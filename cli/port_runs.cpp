@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/child_process.h"
+#include "cli/options.h"
 #include "cli/port_summary.h"
 #include "cli/stop_signals.h"
 
@@ -80,6 +81,8 @@ int RunPorts(const std::string& program, const std::vector<std::string>& ports,
   for (const std::string& port : ports) {
     std::vector<std::string> args{"--port", port};
     if (!record.empty()) args.insert(args.end(), {"--record", record});
+    const long stopChannel = StopChannel();
+    if (stopChannel >= 0) args.insert(args.end(), {StopChannelOption, std::to_string(stopChannel)});
     std::string error;
     PortRun run{port, StartChild(program, args, error), ""};
     if (run.child < 0) err << program << ": " << port << ": " << error << '\n';
@@ -99,7 +102,7 @@ int RunPorts(const std::string& program, const std::vector<std::string>& ports,
   std::vector<PortSummary> summaries;
   bool allSucceeded = true;
   for (const PortRun& run : runs) {
-    summaries.push_back(SummaryOf(run, WaitChild(run.child)));
+    summaries.push_back(SummaryOf(run, WaitChild(run.child, StopForwardingTo)));
     allSucceeded = allSucceeded && summaries.back().succeeded;
   }
   ReleaseStopSignals();

@@ -10,8 +10,17 @@ void CatchStopSignals();
 bool StopAsked();
 void TakeStopRequest();
 // Every stop signal from now on is handed on to the process as well, the first one as its stop
-// request and a second one to end it at once; until ReleaseStopSignals.
+// request and a second one to end it at once; until ReleaseStopSignals or StopForwardingTo.
 void ForwardStopsTo(long processId);
+// The process has ended: no stop is handed on to its id any more, which the system may give to
+// another process once the ended one is waited for.
+void StopForwardingTo(long processId);
+// What a child started now is given (StopChannelOption) to learn of this program's first stop,
+// on a platform whose stop signals cannot be handed on; -1 where they can.
+long StopChannel();
+// A per-port run takes its stop from the program that started it through that channel, not
+// from the console; until ReleaseStopSignals. A channel of -1 changes nothing.
+void TakeStopsFrom(long channel);
 // Threads started between these two calls never take a stop signal, so that the handler always
 // runs in the thread that called them, one signal after the other.
 void HoldStopSignals();

@@ -91,6 +91,29 @@ void ForwardStopsTo(long processId) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+void StopForwardingTo(long processId) {
+  // Only the thread that runs the handler takes stop signals: with them held back here, the
+  // handler never sees the list half changed.
+  const sigset_t stops = StopSignalSet();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  const sig_atomic_t count = state.forwardedCount;
+  for (sig_atomic_t i = 0; i < count; ++i) {
+    if (state.forwarded[i] != processId) continue;
+    state.forwarded[i] = state.forwarded[count - 1];
+    state.forwardedCount = count - 1;
+    break;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// A child process is sent the signal itself.
+long StopChannel() {
+  return -1;
+}
+
+void TakeStopsFrom(long) {}
+
 void HoldStopSignals() {
   const sigset_t stops = StopSignalSet();
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);

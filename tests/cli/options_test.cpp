@@ -36,6 +36,7 @@ TEST(CliOptions, CommandLines) {
       {{"--record"}, CliAction::Run, {}, "", "--record needs a file"},
       {{"--record", "a", "--record", "b"}, CliAction::Run, {}, "b", "--record given twice"},
       {{"--report-channel", "x"}, CliAction::Run, {}, "", "--report-channel needs a number"},
+      {{"--stop-channel", "-4"}, CliAction::Run, {}, "", "--stop-channel needs a number"},
       {{"--verbose"}, CliAction::Run, {}, "", "unknown option --verbose"},
       {{"COM3"}, CliAction::Run, {}, "", "unexpected argument COM3"},
   };
@@ -49,8 +50,12 @@ TEST(CliOptions, CommandLines) {
     EXPECT_EQ(options.record, c.record) << line;
     EXPECT_EQ(options.error, c.error) << line;
   }
-  const char* child[] = {"kestrel-updater-cli", "--port", "COM2", "--report-channel", "3"};
-  EXPECT_EQ(ParseCliOptions(5, child).reportChannel, 3);
+  const char* child[] = {"kestrel-updater-cli", "--port", "COM2", "--report-channel", "3",
+                         "--stop-channel",      "1084"};
+  const CliOptions childOptions = ParseCliOptions(7, child);
+  EXPECT_EQ(childOptions.reportChannel, 3);
+  EXPECT_EQ(childOptions.stopChannel, 1084);
+  EXPECT_EQ(ParseCliOptions(5, child).stopChannel, -1);
 }
 
 }  // namespace

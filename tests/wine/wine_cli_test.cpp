@@ -2,11 +2,13 @@
 // of the same build against a device started the same way: both give the same texts and the same
 // exit status, and after a success the device holds the expected image.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/expected_memory.h"
@@ -213,5 +215,82 @@ INSTANTIATE_TEST_SUITE_P(Builds, StoredPort,
                          [](const ::testing::TestParamInfo<CliCase>& info) {
                            return std::string(info.param.build.title);
                          });
+
+// The per-port runs of the Windows CLI that a prefix runs: Wine processes of that prefix with a
+// report channel on their command line.
+std::vector<pid_t> PortRunsOf(const std::string& prefix) {
+  std::vector<pid_t> runs;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environment = ReadFile(entry.path().string() + "/environ");
+    if (environment.find(std::string("WINEPREFIX=") + prefix + '\0') == std::string::npos) continue;
+    if (ReadFile(entry.path().string() + "/cmdline").find("--report-channel") !=
+        std::string::npos) {
+      runs.push_back(std::stoi(name));
+    }
+  }
+  return runs;
+}
+
+// Running, not a zombie that nobody has reaped yet.
+bool Running(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t nameEnd = stat.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z';
+}
+
+// Ctrl-C at the console of the Windows CLI with two ports: each port's run stops between two
+// frames, as on Linux, and no run is left behind.
+TEST(WindowsCliPorts, CtrlCStopsEveryPortsRunAndLeavesNoneRunning) {
+  char pattern[] = "/tmp/kestrel-wine-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string program = WindowsCliOf(Updater);
+  ASSERT_NE(program, "") << "no kestrel-updater-cli.exe in " WINDOWS_PROGRAMS;
+  {
+    WineSession wine(dir + "/wine");
+    ASSERT_EQ(wine.error(), "");
+    // Paced devices take long enough for the stop to come while both ports write.
+    const Args paced = With(Device254, {"--pace", "115200"});
+    TestDevice first(dir + "/first", paced);
+    TestDevice second(dir + "/second", paced);
+    ASSERT_EQ(first.error(), "");
+    ASSERT_EQ(second.error(), "");
+    ASSERT_TRUE(wine.MapPorts({{1, first.path()}, {2, second.path()}}));
+    const std::string output = dir + "/cli.out";
+    const pid_t cli = wine.Start(program, {"--port", "COM1", "--port", "COM2"}, output);
+    ASSERT_GT(cli, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (const std::string port : {"COM1", "COM2"}) {
+      while (ReadOutput(output).find(port + ": message: Program 00") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    const std::vector<pid_t> runs = PortRunsOf(wine.prefix());
+    EXPECT_EQ(runs.size(), 2u);
+    // Wine hands SIGINT to the program as its console's Ctrl-C.
+    kill(cli, SIGINT);
+    EXPECT_EQ(WaitExit(cli, 60s), 1) << ReadOutput(output);
+    const std::string text = ReadOutput(output);
+    for (const std::string port : {"COM1", "COM2"}) {
+      EXPECT_NE(text.find(port + ": status:  User Abort !! \n"), std::string::npos) << text;
+      const size_t row = text.find('\n' + port + "  ");
+      ASSERT_NE(row, std::string::npos) << text;
+      EXPECT_NE(text.substr(row, text.find('\n', row + 1) - row).find("  User Abort !!  "),
+                std::string::npos)
+          << text;
+    }
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    for (pid_t run : runs) {
+      while (Running(run) && std::chrono::steady_clock::now() < gone) {
+        std::this_thread::sleep_for(20ms);
+      }
+      EXPECT_FALSE(Running(run)) << "the run " << run << " is left";
+    }
+  }
+  fs::remove_all(dir);
+}
 
 }  // namespace
