@@ -58,15 +58,6 @@ class Descriptor {
   const int fd;
 };
 
-[[noreturn]] void CannotRead(const std::string& path, const std::string& namedAt,
-                             const std::string& reason) {
-  throw InputError(namedAt.empty() ? path : namedAt + ": " + path, "cannot be read: " + reason);
-}
-
-[[noreturn]] void CannotWrite(const std::string& output, const std::string& reason) {
-  throw InputError(output, "cannot be written: " + reason);
-}
-
 // Refuses an existing output that is not a regular file (replacing a device node or a folder is
 // never meant) or that is one of the inputs, compared by device and inode.
 void CheckOutputTarget(const std::string& output, const std::vector<std::string>& inputs) {

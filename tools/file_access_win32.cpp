@@ -125,15 +125,6 @@ std::optional<FileIdentity> IdentityOf(const Look& file) {
                       information.nFileIndexLow};
 }
 
-[[noreturn]] void CannotRead(const std::string& path, const std::string& namedAt,
-                             const std::string& reason) {
-  throw InputError(namedAt.empty() ? path : namedAt + ": " + path, "cannot be read: " + reason);
-}
-
-[[noreturn]] void CannotWrite(const std::string& output, const std::string& reason) {
-  throw InputError(output, "cannot be written: " + reason);
-}
-
 // Refuses an existing output that is not a regular file (replacing a device or a folder is never
 // meant) or that is one of the inputs, compared by volume and file index.
 void CheckOutputTarget(const std::string& output, const std::vector<std::string>& inputs) {

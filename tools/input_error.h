@@ -16,6 +16,16 @@ class InputError : public std::runtime_error {
       : std::runtime_error(file + ": " + what) {}
 };
 
+// An input that cannot be read, named with the manifest line that names it when there is one.
+[[noreturn]] inline void CannotRead(const std::string& path, const std::string& namedAt,
+                                    const std::string& reason) {
+  throw InputError(namedAt.empty() ? path : namedAt + ": " + path, "cannot be read: " + reason);
+}
+
+[[noreturn]] inline void CannotWrite(const std::string& output, const std::string& reason) {
+  throw InputError(output, "cannot be written: " + reason);
+}
+
 inline std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
