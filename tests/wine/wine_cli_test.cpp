@@ -1,6 +1,7 @@
 // The Windows CLI of each example build under Wine against kestrel-device, beside the Linux CLI
 // of the same build against a device started the same way: both give the same texts and the same
-// exit status, and after a success the device holds the expected image.
+// exit status, and after a success the device holds the expected image. Ctrl-C stops a run over
+// several ports as it does on Linux.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
