@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "device/run_output.h"
+#include "app/json_text.h"
 #include "tests/e2e/expected_memory.h"
 
 namespace {

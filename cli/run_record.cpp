@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
+#include "app/json_text.h"
 
-std::string Hex2(unsigned byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x", byte & 0xFFu);
-  return text;
-}
+namespace {
 
 std::string Field(const char* name, const std::string& json) {
   return std::string("\"") + name + "\":" + json;
@@ -22,47 +18,31 @@ std::string Number(long value) {
 
 }  // namespace
 
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      json += "\\u00" + Hex2(byte);
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
-}
-
 std::string RecordLine(const DeviceRecord& r) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
   const std::string fields[] = {
-      Field("time", JsonString(r.time)),
-      Field("host", JsonString(r.host)),
-      Field("port", JsonString(r.port)),
-      Field("device", JsonString(r.device)),
-      Field("build", JsonString(r.build)),
-      Field("buildDate", JsonString(r.buildDate)),
+      Field("time", JsonText(r.time)),
+      Field("host", JsonText(r.host)),
+      Field("port", JsonText(r.port)),
+      Field("device", JsonText(r.device)),
+      Field("build", JsonText(r.build)),
+      Field("buildDate", JsonText(r.buildDate)),
       Field("chipCode", Number(r.chipCode)),
-      Field("chip", JsonString(r.chip)),
+      Field("chip", JsonText(r.chip)),
       Field("printIndex", Number(r.printIndex)),
-      Field("board", JsonString(r.board)),
+      Field("board", JsonText(r.board)),
       Field("preparationCode", Number(r.preparationCode)),
       Field("bootloaderVersion", Number(r.bootloaderVersion)),
       Field("versionSeen", r.versionSeen ? "true" : "false"),
-      Field("release", JsonString(r.release)),
+      Field("release", JsonText(r.release)),
       Field("imageColumn", Number(r.imageColumn)),
       Field("programBytes", Number(r.programBytes)),
       Field("eepromBytes", Number(r.eepromBytes)),
       Field("resends", Number(r.resends)),
       Field("seconds", seconds),
       Field("outcome", Number(r.outcome)),
-      Field("outcomeText", JsonString(r.outcomeText)),
+      Field("outcomeText", JsonText(r.outcomeText)),
   };
   std::string line = "{";
   for (const std::string& field : fields) {

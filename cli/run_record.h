@@ -29,10 +29,6 @@ struct DeviceRecord {
   std::string outcomeText;
 };
 
-// Quoted and escaped so that any JSON reader takes it: quotes, backslashes and control characters
-// escaped, and bytes above 127 (a device's text is no UTF-8) as the characters U+0080 to U+00FF.
-std::string JsonString(const std::string& text);
-
 // The record as one line of JSON, with its newline.
 std::string RecordLine(const DeviceRecord& record);
 

@@ -4,11 +4,8 @@
 
 #include <string>
 
+#include "app/json_text.h"
 #include "device/device_options.h"
-
-// A text as a JSON string: quotes and backslashes escaped, other bytes outside printable ASCII as
-// \u00XX, so that any device or program text stays one valid line.
-std::string JsonText(const std::string& text);
 
 // endReason: "signal", "done", "vanished", "idle" or "lost".
 std::string SummaryJson(const std::string& endReason);

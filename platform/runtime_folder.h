@@ -15,5 +15,7 @@ std::string RuntimeFolder();
 // On Windows "<temporary>\kestrel-<user name>" when it is a real folder (no link or junction), a
 // per-user temporary folder being closed to other users already; else a fresh one next to it.
 std::string TemporaryRuntimeFolder(const std::string& temporary);
+// The platform's choice, made afresh at each call; RuntimeFolder keeps the first.
+std::string ChooseRuntimeFolder();
 // Forgets the folder chosen, for tests that change the environment.
 void ResetRuntimeFolder();

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "platform/runtime_folder.h"
 
@@ -19,6 +18,8 @@ bool IsPrivateFolder(const std::string& path) {
          (info.st_mode & 0777) == S_IRWXU;
 }
 
+}  // namespace
+
 std::string ChooseRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return runtime;
@@ -29,17 +30,6 @@ std::string ChooseRuntimeFolder() {
   return error ? "" : TemporaryRuntimeFolder(temporary.string());
 }
 
-// The lock, the port folder and the simulated device must all find the same folder, even a fresh
-// one.
-std::optional<std::string> ChosenRuntimeFolder;
-
-}  // namespace
-
-std::string RuntimeFolder() {
-  if (!ChosenRuntimeFolder) ChosenRuntimeFolder = ChooseRuntimeFolder();
-  return *ChosenRuntimeFolder;
-}
-
 std::string TemporaryRuntimeFolder(const std::string& temporary) {
   const std::string shared =
       (std::filesystem::path(temporary) / ("kestrel-" + std::to_string(getuid()))).string();
@@ -47,8 +37,4 @@ std::string TemporaryRuntimeFolder(const std::string& temporary) {
   if (IsPrivateFolder(shared)) return shared;
   std::string fresh = shared + "-XXXXXX";
   return mkdtemp(fresh.data()) ? fresh : "";
-}
-
-void ResetRuntimeFolder() {
-  ChosenRuntimeFolder.reset();
 }

@@ -4,7 +4,6 @@
 #define NOMINMAX
 #include <windows.h>
 
-#include <optional>
 #include <random>
 
 #include "platform/runtime_folder.h"
@@ -30,6 +29,8 @@ std::string UserName() {
   return GetUserNameA(name, &length) && length > 1 ? std::string(name, length - 1) : "user";
 }
 
+}  // namespace
+
 std::string ChooseRuntimeFolder() {
   const std::string local = EnvironmentValue("LOCALAPPDATA");
   if (!local.empty() && IsPlainFolder(local)) {
@@ -45,16 +46,6 @@ std::string ChooseRuntimeFolder() {
   return TemporaryRuntimeFolder(path);
 }
 
-// The lock and the port names must all find the same folder, even a fresh one.
-std::optional<std::string> ChosenRuntimeFolder;
-
-}  // namespace
-
-std::string RuntimeFolder() {
-  if (!ChosenRuntimeFolder) ChosenRuntimeFolder = ChooseRuntimeFolder();
-  return *ChosenRuntimeFolder;
-}
-
 std::string TemporaryRuntimeFolder(const std::string& temporary) {
   const std::string shared = temporary + "\\kestrel-" + UserName();
   CreateDirectoryA(shared.c_str(), nullptr);
@@ -66,8 +57,4 @@ std::string TemporaryRuntimeFolder(const std::string& temporary) {
     if (CreateDirectoryA(fresh.c_str(), nullptr)) return fresh;
   }
   return "";
-}
-
-void ResetRuntimeFolder() {
-  ChosenRuntimeFolder.reset();
 }

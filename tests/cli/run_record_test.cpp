@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/json_text.h"
+
 namespace {
 
 TEST(RunRecord, TextsBecomeJsonStringsWhateverTheyHold) {
@@ -20,7 +22,7 @@ TEST(RunRecord, TextsBecomeJsonStringsWhateverTheyHold) {
       {"R\xE9l \x7F\xFF", "\"R\\u00e9l \\u007f\\u00ff\""},
       {"", "\"\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
+  for (const Case& c : cases) EXPECT_EQ(JsonText(c.text), c.json) << c.json;
 }
 
 TEST(RunRecord, ARecordIsOneLineWithEveryField) {
