@@ -1,5 +1,6 @@
-// kestrel-image's file access on Windows: every file opened in binary mode, so that the tool reads
-// and writes the same bytes as on POSIX, and the kind and identity of a file taken from its handle.
+// kestrel-image's file primitives on Windows: every file opened in binary mode, so that the tool
+// reads and writes the same bytes as on POSIX, and the kind and identity of a file taken from its
+// handle.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <fcntl.h>
@@ -10,23 +11,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <random>
 
-#include "tools/file_access.h"
-#include "tools/input_error.h"
+#include "tools/file_access_system.h"
 
 namespace {
 
-// Far above any image: the largest program memory (16 MiB of HEX bytes of the 16-bit family)
-// takes about 44 MiB as HEX text.
-constexpr long long LargestInput = 64 << 20;
-constexpr const char* TooLarge = "larger than 64 MiB, more than any image can be";
-
-constexpr int TemporaryNameTries = 100;
-constexpr unsigned ChunkBytes = 1 << 16;
+constexpr unsigned WriteChunkBytes = 1 << 16;
 
 struct FileKind {
   DWORD type;
@@ -78,19 +70,9 @@ std::string WindowsReason(DWORD error) {
   return reason;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd(fd) {}
-  ~Descriptor() {
-    if (fd >= 0) _close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  HANDLE Handle() const { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
-
-  const int fd;
-};
+HANDLE HandleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 // A file opened only to look at it: no access asked, so neither a file in use nor a folder keeps
 // it shut, and a link leads to what it names.
@@ -125,43 +107,67 @@ std::optional<FileIdentity> IdentityOf(const Look& file) {
                       information.nFileIndexLow};
 }
 
-// Refuses an existing output that is not a regular file (replacing a device or a folder is never
-// meant) or that is one of the inputs, compared by volume and file index.
-void CheckOutputTarget(const std::string& output, const std::vector<std::string>& inputs) {
+}  // namespace
+
+std::string SystemOpenInput(const std::string& path, int& fd, long long& size) {
+  fd = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    // The runtime cannot open a folder and says only that access is denied.
+    const int error = errno;
+    return IsFolder(path) ? Folder : SystemReason(error);
+  }
+  // Checked on the open handle before any read: a console or a pipe would wait for input.
+  std::string reason = NotRegular(HandleOf(fd));
+  LARGE_INTEGER length;
+  if (reason.empty() && !GetFileSizeEx(HandleOf(fd), &length)) {
+    reason = WindowsReason(GetLastError());
+  }
+  if (!reason.empty()) {
+    _close(fd);
+    fd = -1;
+    return reason;
+  }
+  size = length.QuadPart;
+  return "";
+}
+
+std::string SystemReadChunk(int fd, char* buffer, size_t capacity, size_t& got) {
+  const int count = _read(fd, buffer, static_cast<unsigned>(capacity));
+  if (count < 0) return SystemReason(errno);
+  got = static_cast<size_t>(count);
+  return "";
+}
+
+void SystemCloseFile(int fd) {
+  _close(fd);
+}
+
+// Compared by volume and file index.
+OutputTarget SystemLookAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
   const Look target(output);
-  if (!target.Found()) return;  // nothing there yet, or the create says why
-  if (const std::string kind = NotRegular(target.handle); !kind.empty()) CannotWrite(output, kind);
+  if (!target.Found()) return {};
+  if (std::string kind = NotRegular(target.handle); !kind.empty()) return {kind};
   const std::optional<FileIdentity> identity = IdentityOf(target);
-  if (!identity) return;
+  if (!identity) return {};
   for (const std::string& input : inputs) {
-    if (IdentityOf(Look(input)) == identity) CannotWrite(output, "it is the input " + input);
+    if (IdentityOf(Look(input)) == identity) return {"", &input};
   }
+  return {};
 }
 
-// Creates a fresh temporary file beside the output, so the move stays within one volume. An
-// exclusive create never opens whatever already lies at the name, and the random name keeps
-// anybody from planting a file there in advance. Returns the descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& output, std::string& temporary) {
-  std::random_device random;
-  for (int tries = 0; tries < TemporaryNameTries; ++tries) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
-    temporary = output + suffix;
-    const int fd =
-        _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-              _S_IREAD | _S_IWRITE);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+std::string SystemCreateExclusive(const std::string& path, int& fd, bool& exists) {
+  fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+             _S_IREAD | _S_IWRITE);
+  const int error = errno;
+  exists = fd < 0 && error == EEXIST;
+  return fd < 0 ? SystemReason(error) : "";
 }
 
-// Writes every byte and closes the file; returns 0 or the errno of the first failure, since a
-// full disk may show only at close.
-int WriteAndClose(int fd, const std::string& content) {
+std::string SystemWriteAndClose(int fd, const std::string& content) {
   int error = 0;
   for (size_t done = 0; done < content.size() && !error;) {
     const unsigned chunk =
-        static_cast<unsigned>(std::min<size_t>(content.size() - done, ChunkBytes));
+        static_cast<unsigned>(std::min<size_t>(content.size() - done, WriteChunkBytes));
     const int written = _write(fd, content.data() + done, chunk);
     if (written < 0) {
       error = errno;
@@ -170,53 +176,15 @@ int WriteAndClose(int fd, const std::string& content) {
     }
   }
   if (_close(fd) != 0 && !error) error = errno;
-  return error;
+  return error ? SystemReason(error) : "";
 }
 
-}  // namespace
-
-std::string ReadInputFile(const std::string& path, const std::string& namedAt) {
-  const Descriptor file(_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
-  if (file.fd < 0) {
-    // The runtime cannot open a folder and says only that access is denied.
-    const int error = errno;
-    CannotRead(path, namedAt, IsFolder(path) ? Folder : SystemReason(error));
-  }
-  // Checked on the open handle before any read: a console or a pipe would wait for input.
-  if (const std::string kind = NotRegular(file.Handle()); !kind.empty()) {
-    CannotRead(path, namedAt, kind);
-  }
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Handle(), &size))
-    CannotRead(path, namedAt, WindowsReason(GetLastError()));
-  if (size.QuadPart > LargestInput) CannotRead(path, namedAt, TooLarge);
-
-  // The limit holds while reading too: a file may grow.
-  std::string content;
-  char buffer[ChunkBytes];
-  for (;;) {
-    const int got = _read(file.fd, buffer, sizeof buffer);
-    if (got == 0) return content;
-    if (got < 0) CannotRead(path, namedAt, SystemReason(errno));
-    content.append(buffer, static_cast<size_t>(got));
-    if (content.size() > static_cast<size_t>(LargestInput)) CannotRead(path, namedAt, TooLarge);
-  }
+// As rename does on POSIX.
+std::string SystemMoveOver(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return "";
+  return WindowsReason(GetLastError());
 }
 
-void ReplaceOutput(const std::string& output, const std::string& content,
-                   const std::vector<std::string>& inputs) {
-  CheckOutputTarget(output, inputs);
-  std::string temporary;
-  const int fd = CreateTemporary(output, temporary);
-  if (fd < 0) CannotWrite(output, SystemReason(errno));
-  if (const int error = WriteAndClose(fd, content); error != 0) {
-    _unlink(temporary.c_str());
-    CannotWrite(output, SystemReason(error));
-  }
-  // Replaces a link at the output, not what it names, as rename does on POSIX.
-  if (!MoveFileExA(temporary.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD error = GetLastError();
-    _unlink(temporary.c_str());
-    CannotWrite(output, WindowsReason(error));
-  }
+void SystemRemoveFile(const std::string& path) {
+  _unlink(path.c_str());
 }
