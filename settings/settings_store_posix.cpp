@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "settings/settings_store.h"
+#include "settings/settings_store_system.h"
 
 namespace {
 
@@ -110,6 +110,15 @@ int OpenKey(const std::string& root, uint8_t keyIndex, std::optional<mode_t> cre
   return folder;
 }
 
+// The key's folder in the scope's store as OpenKey gives it; -1 too when the user has no store, or
+// when the value's name could not be a file name in the folder.
+int OpenScopeKey(SettingsScope scope, uint8_t keyIndex, const std::string& name,
+                 std::optional<mode_t> createMode) {
+  const std::string root = scope == SettingsScope::Machine ? MachineRoot() : UserRoot();
+  if (root.empty() || !UsableValueName(name)) return -1;
+  return OpenKey(root, keyIndex, createMode);
+}
+
 // Nothing when the store holds no such value; the empty text for a value that is not text.
 std::optional<std::string> ReadValue(int key, const std::string& name) {
   // Non-blocking, so that a FIFO put in place of a value cannot stall start-up.
@@ -133,13 +142,6 @@ std::optional<std::string> ReadValue(int key, const std::string& name) {
   return text;
 }
 
-std::optional<std::string> ReadFromStore(const std::string& root, uint8_t keyIndex,
-                                         const std::string& name) {
-  const Descriptor key(OpenKey(root, keyIndex, std::nullopt));
-  if (key.fd < 0) return std::nullopt;
-  return ReadValue(key.fd, name);
-}
-
 // A fresh file beside the value, so that the rename stays in the key's folder. O_EXCL with
 // O_NOFOLLOW never opens what already lies at the name: whoever may write the folder could have
 // put a link there to a file of root's, or a file of their own that would become the value. A
@@ -160,51 +162,39 @@ int CreateTemporary(int key, const std::string& name, mode_t mode, std::string& 
   return -1;
 }
 
-// False when the key cannot be created or opened for writing (no write access, or a planted
-// link); a value that cannot be stored once the key is open is an error for the caller.
-bool StoreValue(const std::string& root, uint8_t keyIndex, StoreModes modes,
-                const std::string& name, const std::string& value) {
-  const Descriptor key(OpenKey(root, keyIndex, modes.folder));
-  if (key.fd < 0) return false;
+}  // namespace
+
+std::optional<std::string> SystemReadValue(SettingsScope scope, uint8_t keyIndex,
+                                           const std::string& name) {
+  const Descriptor key(OpenScopeKey(scope, keyIndex, name, std::nullopt));
+  if (key.fd < 0) return std::nullopt;
+  return ReadValue(key.fd, name);
+}
+
+// NoKey also when a folder of the key is a planted link, or when the key's folder takes no new
+// file (no write access to it).
+ValueWrite SystemStoreValue(SettingsScope scope, uint8_t keyIndex, const std::string& name,
+                            const std::string& value) {
+  const StoreModes modes = scope == SettingsScope::Machine ? MachineModes : UserModes;
+  const Descriptor key(OpenScopeKey(scope, keyIndex, name, modes.folder));
+  if (key.fd < 0) return ValueWrite::NoKey;
   std::string temporary;
   const int fd = CreateTemporary(key.fd, name, modes.file, temporary);
-  if (fd < 0 && errno != EEXIST) return false;
+  if (fd < 0 && errno != EEXIST) return ValueWrite::NoKey;
   if (fd >= 0) {
     // Written beside the value and renamed over it, so a reader never sees half a value.
     bool written = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
     written = close(fd) == 0 && written;
-    if (written && renameat(key.fd, temporary.c_str(), key.fd, name.c_str()) == 0) return true;
+    if (written && renameat(key.fd, temporary.c_str(), key.fd, name.c_str()) == 0) {
+      return ValueWrite::Stored;
+    }
     unlinkat(key.fd, temporary.c_str(), 0);
   }
-  // A full disk, say, or every temporary name taken: the value stored before stays.
-  throw std::runtime_error("Failed to set data for '" + name + "'");
+  // A full disk, say, or every temporary name taken.
+  return ValueWrite::NotStored;
 }
 
-// Removes a value the user kept while the machine's key was closed to them.
-void RetireValue(const std::string& root, uint8_t keyIndex, const std::string& name) {
-  const Descriptor key(OpenKey(root, keyIndex, std::nullopt));
+void SystemRemoveValue(SettingsScope scope, uint8_t keyIndex, const std::string& name) {
+  const Descriptor key(OpenScopeKey(scope, keyIndex, name, std::nullopt));
   if (key.fd >= 0) unlinkat(key.fd, name.c_str(), 0);
-}
-
-}  // namespace
-
-std::string ReadSetting(const std::string& name, uint8_t keyIndex) {
-  if (!UsableValueName(name)) return "";
-  const std::string userRoot = UserRoot();
-  if (!userRoot.empty()) {
-    if (auto value = ReadFromStore(userRoot, keyIndex, name)) return *value;
-  }
-  return ReadFromStore(MachineRoot(), keyIndex, name).value_or("");
-}
-
-void WriteSetting(const std::string& name, const std::string& value, uint8_t keyIndex) {
-  if (!UsableValueName(name)) return;
-  const std::string userRoot = UserRoot();
-  if (StoreValue(MachineRoot(), keyIndex, MachineModes, name, value)) {
-    // A value the user kept while the machine's key was closed to them would hide this one.
-    if (!userRoot.empty()) RetireValue(userRoot, keyIndex, name);
-    return;
-  }
-  if (userRoot.empty()) return;
-  StoreValue(userRoot, keyIndex, UserModes, name, value);
 }

@@ -6,11 +6,11 @@
 #include <windows.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "settings/settings_store.h"
+#include "settings/settings_store_system.h"
 
 namespace {
 
@@ -38,12 +38,18 @@ bool IsText(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ;
 }
 
-// Nothing when the branch holds no such key or value; the empty text for a value that is not text
-// (read as port 0 rather than ending start-up). The A call hands the text over in the ANSI code
-// page.
-std::optional<std::string> ReadFromBranch(HKEY branch, uint8_t keyIndex, const std::string& name) {
+HKEY Branch(SettingsScope scope) {
+  return scope == SettingsScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+}  // namespace
+
+// The A call hands the text over in the ANSI code page.
+std::optional<std::string> SystemReadValue(SettingsScope scope, uint8_t keyIndex,
+                                           const std::string& name) {
   Key key;
-  if (RegOpenKeyExA(branch, KeyPath(keyIndex).c_str(), 0, KEY_READ, &key.handle) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(Branch(scope), KeyPath(keyIndex).c_str(), 0, KEY_READ, &key.handle) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   for (;;) {
@@ -63,44 +69,24 @@ std::optional<std::string> ReadFromBranch(HKEY branch, uint8_t keyIndex, const s
   }
 }
 
-// False when the key can be neither opened nor created for writing (no write access); a value
-// that cannot be stored once the key is open is an error for the caller.
-bool StoreInBranch(HKEY branch, uint8_t keyIndex, const std::string& name,
-                   const std::string& value) {
+ValueWrite SystemStoreValue(SettingsScope scope, uint8_t keyIndex, const std::string& name,
+                            const std::string& value) {
   Key key;
-  if (RegCreateKeyExA(branch, KeyPath(keyIndex).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+  if (RegCreateKeyExA(Branch(scope), KeyPath(keyIndex).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_WRITE, nullptr, &key.handle, nullptr) != ERROR_SUCCESS) {
-    return false;
+    return ValueWrite::NoKey;
   }
-  if (RegSetValueExA(key.handle, name.c_str(), 0, REG_SZ,
-                     reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS) {
-    throw std::runtime_error("Failed to set data for '" + name + "'");
-  }
-  return true;
+  return RegSetValueExA(key.handle, name.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS
+             ? ValueWrite::Stored
+             : ValueWrite::NotStored;
 }
 
-// Removes a value the user kept while the machine's key was closed to them.
-void RetireUserValue(uint8_t keyIndex, const std::string& name) {
+void SystemRemoveValue(SettingsScope scope, uint8_t keyIndex, const std::string& name) {
   Key key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(keyIndex).c_str(), 0, KEY_SET_VALUE, &key.handle) ==
+  if (RegOpenKeyExA(Branch(scope), KeyPath(keyIndex).c_str(), 0, KEY_SET_VALUE, &key.handle) ==
       ERROR_SUCCESS) {
     RegDeleteValueA(key.handle, name.c_str());
   }
-}
-
-}  // namespace
-
-std::string ReadSetting(const std::string& name, uint8_t keyIndex) {
-  if (auto value = ReadFromBranch(HKEY_CURRENT_USER, keyIndex, name)) return *value;
-  return ReadFromBranch(HKEY_LOCAL_MACHINE, keyIndex, name).value_or("");
-}
-
-void WriteSetting(const std::string& name, const std::string& value, uint8_t keyIndex) {
-  if (StoreInBranch(HKEY_LOCAL_MACHINE, keyIndex, name, value)) {
-    // A value the user kept while the machine's key was closed to them would hide this one.
-    RetireUserValue(keyIndex, name);
-    return;
-  }
-  StoreInBranch(HKEY_CURRENT_USER, keyIndex, name, value);
 }
