@@ -19,3 +19,16 @@ std::string JsonText(const std::string& text) {
   }
   return quoted + "\"";
 }
+
+JsonObject& JsonObject::Field(const char* name, const std::string& json) {
+  text_ += (text_.size() > 1 ? "," : "") + JsonText(name) + ":" + json;
+  return *this;
+}
+
+JsonObject& JsonObject::String(const char* name, const std::string& text) {
+  return Field(name, JsonText(text));
+}
+
+JsonObject& JsonObject::Flag(const char* name, bool value) {
+  return Field(name, value ? "true" : "false");
+}

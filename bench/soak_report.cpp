@@ -8,10 +8,6 @@
 
 namespace {
 
-std::string Flag(bool value) {
-  return value ? "true" : "false";
-}
-
 std::string Devices(const RunPlan& plan) {
   std::string names;
   for (const SoakDevice* device : plan.devices)
@@ -30,17 +26,25 @@ std::string Row(const char* name, int count) {
 std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdict& verdict) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", run.seconds);
-  return "{\"seed\":" + std::to_string(plan.seed) + ",\"run\":" + std::to_string(plan.index) +
-         ",\"build\":" + JsonText(BuildName(plan.build)) + ",\"chip\":" + JsonText(Devices(plan)) +
-         ",\"paced\":" + Flag(plan.paced) + ",\"fault\":" + JsonText(FaultKindName(plan.kind)) +
-         ",\"details\":" + JsonText(plan.details) + ",\"struck\":" + Flag(verdict.struck) +
-         ",\"strayAnswer\":" + Flag(verdict.strayAnswer) +
-         ",\"skipRangeLost\":" + Flag(verdict.skipRangeLost) +
-         ",\"exit\":" + std::to_string(run.exitStatus) +
-         ",\"signal\":" + std::to_string(run.signal) +
-         ",\"lastText\":" + JsonText(verdict.lastText) + ",\"seconds\":" + seconds +
-         ",\"verdict\":" + JsonText(run.setupError.empty() ? verdict.verdict : "setup-error") +
-         ",\"why\":" + JsonText(run.setupError.empty() ? verdict.why : run.setupError) + "}";
+  const bool ran = run.setupError.empty();
+  return JsonObject()
+      .Field("seed", plan.seed)
+      .Field("run", plan.index)
+      .String("build", BuildName(plan.build))
+      .String("chip", Devices(plan))
+      .Flag("paced", plan.paced)
+      .String("fault", FaultKindName(plan.kind))
+      .String("details", plan.details)
+      .Flag("struck", verdict.struck)
+      .Flag("strayAnswer", verdict.strayAnswer)
+      .Flag("skipRangeLost", verdict.skipRangeLost)
+      .Field("exit", run.exitStatus)
+      .Field("signal", run.signal)
+      .String("lastText", verdict.lastText)
+      .Field("seconds", seconds)
+      .String("verdict", ran ? verdict.verdict : "setup-error")
+      .String("why", ran ? verdict.why : run.setupError)
+      .Text();
 }
 
 void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdict& verdict) {

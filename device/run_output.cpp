@@ -14,20 +14,6 @@
 
 namespace {
 
-class JsonObject {
- public:
-  JsonObject& Field(const char* name, const std::string& rawValue) {
-    text_ += (text_.size() > 1 ? "," : "") + JsonText(name) + ":" + rawValue;
-    return *this;
-  }
-  JsonObject& Field(const char* name, int value) { return Field(name, std::to_string(value)); }
-  JsonObject& Flag(const char* name, bool value) { return Field(name, value ? "true" : "false"); }
-  std::string Text() const { return text_ + "}"; }
-
- private:
-  std::string text_ = "{";
-};
-
 template <typename T, typename F>
 std::string JsonList(const std::vector<T>& items, F format) {
   std::string list = "[";
@@ -92,7 +78,7 @@ std::string DeviceJson(const DeviceRecord& device) {
                                    [](const SumFrameRecord& frame) {
                                      return JsonObject()
                                          .Field("command", frame.command)
-                                         .Field("payload", JsonText(frame.payload))
+                                         .String("payload", frame.payload)
                                          .Flag("sumOk", frame.sumOk)
                                          .Text();
                                    }))
@@ -125,7 +111,7 @@ std::string SummaryJson(const std::string& endReason) {
         return jump.received && !jump.correct;
       }));
   return JsonObject()
-      .Field("end", JsonText(endReason))
+      .String("end", endReason)
       .Field("frames", totals.frames)
       .Field("resends", totals.resends)
       .Field("faults", totals.faults + LineFaultTotals().Total())
