@@ -237,3 +237,11 @@ void TForm::Close() {
   SetVisible(false);
   if (Application.mainForm == this) CurrentFormsBackend().MainFormClosed();
 }
+
+std::vector<TMenuItem*> TForm::MenuItems() const {
+  if (!menu.empty()) return menu;
+  std::vector<TMenuItem*> items;
+  for (TControl* child : children)
+    if (child->kind == ControlKind::MenuItem) items.push_back(static_cast<TMenuItem*>(child));
+  return items;
+}

@@ -226,4 +226,6 @@ class TForm : public TControl {
   void SetPosition(int newLeft, int newTop);
   void Show();   // shows the window; runs onShow when it was hidden
   void Close();  // runs onClose, hides; closing the main form ends the message loop
+  // The items of the menu bar: the menu, or the menu items placed on the form when it is empty.
+  std::vector<TMenuItem*> MenuItems() const;
 };

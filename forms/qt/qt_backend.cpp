@@ -32,15 +32,6 @@ QMessageBox::Icon IconOf(unsigned flags) {
   return QMessageBox::NoIcon;
 }
 
-// The menu bar items of a form: its menu, or the menu items placed on it when the menu is empty.
-std::vector<TMenuItem*> MenuItems(TForm& form) {
-  if (!form.menu.empty()) return form.menu;
-  std::vector<TMenuItem*> items;
-  for (TControl* child : form.children)
-    if (child->kind == ControlKind::MenuItem) items.push_back(static_cast<TMenuItem*>(child));
-  return items;
-}
-
 }  // namespace
 
 QtFormsBackend::QtFormsBackend()
@@ -81,7 +72,7 @@ FormWindow& QtFormsBackend::Realize(TForm& form) {
   widgets[&form] = window;
   RenderForm(form, *window);
   MoveFormWindow(form, *window);
-  for (TMenuItem* item : MenuItems(form)) {
+  for (TMenuItem* item : form.MenuItems()) {
     QAction* action = CreateMenuAction(*item, *window, runHandler);
     actions[item] = action;
     RenderMenuItem(*item, *action);

@@ -240,7 +240,7 @@ void RenderFormStyle(const TForm& form, HWND window) {
 
 // The menu bar holds the shown items; each keeps the command id of its place among all items.
 void BuildMenuBar(TForm& form, HWND window) {
-  const std::vector<TMenuItem*> items = MenuItems(form);
+  const std::vector<TMenuItem*> items = form.MenuItems();
   HMENU old = GetMenu(window);
   HMENU bar = nullptr;
   if (!items.empty()) {
@@ -344,7 +344,7 @@ void RenderProperty(TControl& control, void* nativeWindow, Property what) {
 
 void* CreateFormWindow(TForm& form, void* ownerWindow) {
   // Made where the design puts it, so that its first move already reports the designed place.
-  const RECT frame = FormFrame(form, !MenuItems(form).empty());
+  const RECT frame = FormFrame(form, !form.MenuItems().empty());
   HWND window =
       CreateWindowExA(FormExStyle(form), FormWindowClass, form.caption.c_str(), FormStyle(form),
                       frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
@@ -386,7 +386,7 @@ void RenderMenuItem(TMenuItem& item, void* formWindow, Property what) {
   auto* window = static_cast<HWND>(formWindow);
   TForm* form = item.Form();
   if (!form) return;
-  const std::vector<TMenuItem*> items = MenuItems(*form);
+  const std::vector<TMenuItem*> items = form->MenuItems();
   const auto index = std::find(items.begin(), items.end(), &item) - items.begin();
   const UINT id = FirstMenuCommand + static_cast<UINT>(index);
   HMENU bar = GetMenu(window);

@@ -2,8 +2,6 @@
 // one window procedure that hands the user's actions on every control back to its component.
 #pragma once
 
-#include <vector>
-
 #include "forms/controls.h"
 
 extern const char* const FormWindowClass;
@@ -25,7 +23,5 @@ void RegisterWindowClasses();
 TControl* ComponentOf(void* window);
 void SetComponentOf(void* window, TControl* control);
 
-// The menu bar of a form: its menu, or the menu items placed on it when the menu is empty; the
-// n-th has the command id FirstMenuCommand + n.
-std::vector<TMenuItem*> MenuItems(TForm& form);
+// The n-th item of a form's menu bar (TForm::MenuItems) has the command id FirstMenuCommand + n.
 constexpr unsigned FirstMenuCommand = 100;

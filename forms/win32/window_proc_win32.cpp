@@ -51,7 +51,7 @@ void Command(TControl& source, HWND sourceWindow, int code) {
 
 void MenuCommand(TControl* window, unsigned id) {
   if (!window || window->kind != ControlKind::Form || id < FirstMenuCommand) return;
-  const std::vector<TMenuItem*> items = MenuItems(static_cast<TForm&>(*window));
+  const std::vector<TMenuItem*> items = static_cast<TForm&>(*window).MenuItems();
   const size_t index = id - FirstMenuCommand;
   if (index < items.size()) RunHandler([item = items[index]] { item->Click(); });
 }
@@ -254,12 +254,4 @@ TControl* ComponentOf(void* window) {
 
 void SetComponentOf(void* window, TControl* control) {
   SetWindowLongPtrA(static_cast<HWND>(window), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-}
-
-std::vector<TMenuItem*> MenuItems(TForm& form) {
-  if (!form.menu.empty()) return form.menu;
-  std::vector<TMenuItem*> items;
-  for (TControl* child : form.children)
-    if (child->kind == ControlKind::MenuItem) items.push_back(static_cast<TMenuItem*>(child));
-  return items;
 }

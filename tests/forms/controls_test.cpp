@@ -104,6 +104,19 @@ TEST_F(Controls, FocusMakesTheControlTheFormsActiveControl) {
   EXPECT_EQ(form.Label1.Form(), &form);
 }
 
+TEST_F(Controls, TheMenuBarHoldsTheMenuElseTheMenuItemsPlacedOnTheForm) {
+  TestForm form;
+  EXPECT_TRUE(form.MenuItems().empty()) << "no menu and no menu items";
+  TMenuItem placed1{&form, "S1"};
+  TPanel panel{&form, "Panel1"};
+  TMenuItem onPanel{&panel, "S2"};
+  TMenuItem placed2{&form, "S3"};
+  EXPECT_EQ(form.MenuItems(), (std::vector<TMenuItem*>{&placed1, &placed2}))
+      << "the form's own menu items in their order; an item on a panel is no part of the bar";
+  form.menu = {&placed2, &onPanel};
+  EXPECT_EQ(form.MenuItems(), form.menu) << "a menu replaces the placed items";
+}
+
 TEST_F(Controls, TheFirstFormCreatedIsTheMainFormUntilItIsDestroyed) {
   ASSERT_EQ(Application.mainForm, nullptr);
   {
