@@ -1,8 +1,10 @@
-// The process-wide notifier, its start by the command-line switch and the outcome record.
+// The process-wide notifier, its start by the command-line switch, the outcome record and the
+// listener's socket errors.
 #include "notifier/notifier.h"
 
 #include <memory>
 
+#include "notifier/udp_socket_error.h"
 #include "ui/status.h"
 
 namespace {
@@ -33,6 +35,13 @@ OutcomeRecord MakeOutcomeRecord(uint8_t outcome) {
   PutBigEndian(record, 4, 0);
   PutBigEndian(record, 8, 4);
   return record;
+}
+
+std::runtime_error UdpSocketError(bool portInUse, int code, const std::string& systemText) {
+  if (portInUse) {
+    return std::runtime_error("Could not bind socket. Address and port are already in use.");
+  }
+  return std::runtime_error("Socket Error # " + std::to_string(code) + "\n" + systemText);
 }
 
 void UdpDataHandler::NotifyOutcome(uint8_t outcome) {

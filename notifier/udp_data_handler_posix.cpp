@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "notifier/notifier.h"
+#include "notifier/udp_socket_error.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ namespace {
 constexpr size_t DatagramBufferSize = 65536;
 
 std::runtime_error SocketError(int error) {
-  if (error == EADDRINUSE)
-    return std::runtime_error("Could not bind socket. Address and port are already in use.");
-  return std::runtime_error("Socket Error # " + std::to_string(error) + "\n" + strerror(error));
+  return UdpSocketError(error == EADDRINUSE, error, strerror(error));
 }
 
 void Listen(int socketHandle, int wakeHandle) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "notifier/notifier.h"
+#include "notifier/udp_socket_error.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -23,11 +24,8 @@ constexpr WORD WinsockVersion = MAKEWORD(2, 2);
 
 // A port that another socket holds for its exclusive use is refused with WSAEACCES.
 std::runtime_error SocketError(int error) {
-  if (error == WSAEADDRINUSE || error == WSAEACCES) {
-    return std::runtime_error("Could not bind socket. Address and port are already in use.");
-  }
-  return std::runtime_error("Socket Error # " + std::to_string(error) + "\n" +
-                            SystemErrorText(static_cast<uint32_t>(error)));
+  return UdpSocketError(error == WSAEADDRINUSE || error == WSAEACCES, error,
+                        SystemErrorText(static_cast<uint32_t>(error)));
 }
 
 // Winsock is started once for the process and stays started until it ends, like the handler.
