@@ -64,7 +64,10 @@ class KestrelImage : public testing::Test {
  protected:
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kestrel_image_") + test->test_suite_name() + "_" + test->name();
+    // The process id keeps apart the Linux and the Windows run of one test, and the runs of two
+    // build trees, when they run at the same time.
+    std::string name = std::string("kestrel_image_") + test->test_suite_name() + "_" +
+                       test->name() + "_" + std::to_string(getpid());
     std::replace(name.begin(), name.end(), '/', '_');
     dir_ = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir_);
