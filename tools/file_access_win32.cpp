@@ -9,11 +9,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "platform/system_error.h"
 #include "tools/file_access_system.h"
 
 namespace {
@@ -55,18 +55,10 @@ std::string SystemReason(int error) {
   return std::strerror(error);
 }
 
-// The system's text for a Windows error code, without the full stop and line end that close it.
+// The system's text for a Windows error code, without the full stop that closes it.
 std::string WindowsReason(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-  LocalFree(text);
-  while (!reason.empty() &&
-         (std::isspace(static_cast<unsigned char>(reason.back())) || reason.back() == '.')) {
-    reason.pop_back();
-  }
+  std::string reason = SystemErrorText(error);
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
   return reason;
 }
 
