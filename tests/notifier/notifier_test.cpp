@@ -1,43 +1,17 @@
-// The UDP notifier: the command-line switch, the bound port, the busy-port error and the outcome
-// record that every ShowStatus prepares.
+// The UDP notifier, the same on both platforms: the command-line switch, the bound port, the
+// busy-port error, datagrams read and dropped, and the outcome record that every ShowStatus
+// prepares.
 #include "notifier/notifier.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
 
+#include "tests/notifier/udp_probe.h"
 #include "ui/status.h"
 
 namespace {
-
-// Binds a UDP socket to the port on the default local address; -1 when the port is taken.
-int BindUdp(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-  close(fd);
-  return -1;
-}
-
-bool PortIsBound(uint16_t port) {
-  int fd = BindUdp(port);
-  if (fd >= 0) close(fd);
-  return fd < 0;
-}
-
-uint16_t BoundPort(int fd) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
 
 class NotifierTest : public ::testing::Test {
  protected:
@@ -82,7 +56,7 @@ TEST_F(NotifierTest, AnyOtherCommandLineOpensNoSocket) {
 }
 
 TEST_F(NotifierTest, BusyPortRaisesTheBindError) {
-  int taken = BindUdp(0);
+  intptr_t taken = BindUdp(0);
   ASSERT_GE(taken, 0);
   UdpDataHandler handler(BoundPort(taken));
   try {
@@ -92,24 +66,17 @@ TEST_F(NotifierTest, BusyPortRaisesTheBindError) {
     EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
   }
   EXPECT_FALSE(handler.active);
-  close(taken);
+  CloseUdp(taken);
 }
 
 TEST_F(NotifierTest, DatagramsAreIgnored) {
   Start({"kestrel-updater", "\\P"});
   ASSERT_NE(Notifier(), nullptr);
-  int sender = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(NotifierPort);
-  std::vector<char> datagram(1400, 'x');
-  for (int i = 0; i < 50; ++i)
-    sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-           sizeof to);
-  close(sender);
+  SendDatagrams(NotifierPort, 50, 1400);
   EXPECT_EQ(Notifier()->record, OutcomeRecord{});
   EXPECT_TRUE(PortIsBound(NotifierPort));
+  ResetNotifier();
+  EXPECT_FALSE(PortIsBound(NotifierPort)) << "the listener still ends and gives the port back";
 }
 
 TEST_F(NotifierTest, EveryShowStatusPreparesTheOutcomeRecord) {
