@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/port_summary.h"
 #include "cli/stop_signals.h"
+#include "cli/text_output.h"
 
 namespace {
 
@@ -26,21 +27,14 @@ struct LineOutput {
 
 void WriteLine(LineOutput& output, const std::string& line) {
   const std::lock_guard<std::mutex> lock(output.mutex);
-  if (!output.out) return;
-  bool written = false;
-  try {
-    written = static_cast<bool>(
-        output.out->write(line.data(), static_cast<std::streamsize>(line.size())).flush());
-  } catch (...) {
-  }
-  if (!written) output.out = nullptr;
+  if (output.out && !WriteWhole(*output.out, line)) output.out = nullptr;
 }
 
 void ReadOutput(PortRun& run, LineOutput& output) {
   const std::string prefix = run.port + ": ";
   std::string pending;
   char buffer[4096];
-  for (long got; (got = ReadChildOutput(run.child, buffer, sizeof buffer)) > 0;) {
+  for (long got; (got = ReadChild(run.child, ChildPipe::Output, buffer, sizeof buffer)) > 0;) {
     pending.append(buffer, static_cast<size_t>(got));
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       // A child whose output is in text mode ends its lines with CR LF; this program's own
@@ -51,7 +45,7 @@ void ReadOutput(PortRun& run, LineOutput& output) {
     }
   }
   if (!pending.empty()) WriteLine(output, prefix + pending + '\n');
-  for (long got; (got = ReadChildReport(run.child, buffer, sizeof buffer)) > 0;) {
+  for (long got; (got = ReadChild(run.child, ChildPipe::Report, buffer, sizeof buffer)) > 0;) {
     run.report.append(buffer, static_cast<size_t>(got));
   }
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "cli/text_output.h"
+
 namespace {
 
 constexpr const char* LineTag = "kestrel-port-summary";
@@ -14,12 +16,7 @@ constexpr char Separator = '\t';
 
 // A device's text may hold anything; the line keeps one field per cell and one line.
 std::string Cell(const std::string& text) {
-  std::string cell = text;
-  for (char& c : cell) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
-  }
-  return cell;
+  return ControlsReplaced(text, ' ');
 }
 
 std::string SecondsText(double seconds) {

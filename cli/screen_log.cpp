@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "cli/text_output.h"
+
 namespace {
 
 struct HeldLine {
@@ -39,27 +41,10 @@ bool IsBlank(const std::string& text) {
   return true;
 }
 
-// A device's release text is shown too; its bytes must not drive the terminal.
-std::string Printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 // The output is only a view of the run: a reader that went away, a closed terminal or a full disk
 // loses the texts from there on, and the run goes on without them.
 void Emit(const std::string& text) {
-  if (!state.out) return;
-  bool written = false;
-  try {
-    written = static_cast<bool>(
-        state.out->write(text.data(), static_cast<std::streamsize>(text.size())).flush());
-  } catch (...) {
-  }
-  if (!written) state.out = nullptr;
+  if (state.out && !WriteWhole(*state.out, text)) state.out = nullptr;
 }
 
 std::string ClearLive() {
@@ -136,7 +121,8 @@ void LogText(const std::string& place, const std::string& text) {
     ForgetPlace(place);
     return;
   }
-  const std::string shown = Printable(text);
+  // A device's release text is shown too; its bytes must not drive the terminal.
+  const std::string shown = ControlsReplaced(text, '?');
   std::string& last = state.lastText[place];
   if (shown == last) return;
   const std::string shape = TextShape(shown);
