@@ -87,6 +87,10 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   return children;
 }
 
+// Paced devices take long enough for the stop to come while every port writes.
+const Args PacedChip254{"--chip", "254",    "--version", "9",      "--print",
+                        "16",     "--prep", "0x11",      "--pace", "115200"};
+
 class ProductionLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,9 +168,25 @@ class ProductionLine : public ::testing::Test {
     }
   }
 
+  // Two paced devices written at once by one CLI, their ports named by device path or as COM1 and
+  // COM2; returns when both ports write, with the CLI and its children in order of the ports.
+  void StartTwoWritingPorts(bool byDevicePath) {
+    StartDevice(1, PacedChip254);
+    StartDevice(2, PacedChip254);
+    linePorts = byDevicePath ? Args{DevicePath(1), DevicePath(2)} : Args{"COM1", "COM2"};
+    lineCli = StartCli({"--port", linePorts[0], "--port", linePorts[1]});
+    lineChildren = ChildrenWhenRunning(lineCli, 2);
+    ASSERT_EQ(lineChildren.size(), 2u);
+    WaitForWriting(linePorts);
+  }
+
   std::string dir;
   std::vector<std::string> environment;
   std::map<int, pid_t> devices;
+  // Set by StartTwoWritingPorts.
+  Args linePorts;
+  pid_t lineCli = -1;
+  std::vector<pid_t> lineChildren;
 };
 
 // Every line before the table belongs to one port and is whole: its port, then a place and text.
@@ -219,30 +239,20 @@ TEST_F(ProductionLine, ThreePortsOneFailingGiveTheirTableExit1AndThreeRecords) {
       << ReadFile(record);
 }
 
-// Paced devices take long enough for the stop to come while every port writes.
-const Args PacedChip254{"--chip", "254",    "--version", "9",      "--print",
-                        "16",     "--prep", "0x11",      "--pace", "115200"};
-
 class ProductionLineStop : public ProductionLine, public ::testing::WithParamInterface<int> {};
 
 // The stop reaches every port's run, which ends between two frames; no process and no private
 // port folder of a device path is left.
 TEST_P(ProductionLineStop, EveryPortStopsBetweenFramesAndNothingIsLeft) {
-  StartDevice(1, PacedChip254);
-  StartDevice(2, PacedChip254);
-  const std::string first = DevicePath(1), second = DevicePath(2);
-  const pid_t cli = StartCli({"--port", first, "--port", second});
-  const std::vector<pid_t> children = ChildrenWhenRunning(cli, 2);
-  ASSERT_EQ(children.size(), 2u);
-  WaitForWriting({first, second});
-  kill(cli, GetParam());
-  EXPECT_EQ(WaitExit(cli, 30s), 1);
+  ASSERT_NO_FATAL_FAILURE(StartTwoWritingPorts(true));
+  kill(lineCli, GetParam());
+  EXPECT_EQ(WaitExit(lineCli, 30s), 1);
   const std::string output = ReadFile(dir + "/cli.out");
-  for (const std::string& port : {first, second}) {
+  for (const std::string& port : linePorts) {
     EXPECT_NE(output.find(port + ": status:  User Abort !! \n"), std::string::npos) << output;
     EXPECT_EQ(TableRow(output, port).at(2), "User Abort !!") << output;
   }
-  for (pid_t child : children) EXPECT_NE(kill(child, 0), 0) << "child " << child << " is left";
+  for (pid_t child : lineChildren) EXPECT_NE(kill(child, 0), 0) << "child " << child << " is left";
   EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
   std::this_thread::sleep_for(300ms);  // longer than the device waits for a frame's rest
   for (int n : {1, 2}) {
@@ -259,21 +269,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProductionLineStop, ::testing::Values(SIGINT, 
 
 // The operator insists: a second signal ends the program at once, and its ports' runs with it.
 TEST_F(ProductionLine, ASecondSignalEndsEveryPortAtOnceAndNothingIsLeft) {
-  StartDevice(1, PacedChip254);
-  StartDevice(2, PacedChip254);
-  const std::string first = DevicePath(1), second = DevicePath(2);
-  const pid_t cli = StartCli({"--port", first, "--port", second});
-  const std::vector<pid_t> children = ChildrenWhenRunning(cli, 2);
-  ASSERT_EQ(children.size(), 2u);
-  WaitForWriting({first, second});
+  ASSERT_NO_FATAL_FAILURE(StartTwoWritingPorts(true));
   // Two different signals: a second SIGINT could merge with the first while it is pending. The
   // one taken second ends the program.
-  kill(cli, SIGINT);
-  kill(cli, SIGTERM);
-  const int status = WaitExit(cli, 10s);
+  kill(lineCli, SIGINT);
+  kill(lineCli, SIGTERM);
+  const int status = WaitExit(lineCli, 10s);
   EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
   auto deadline = std::chrono::steady_clock::now() + 5s;
-  for (pid_t child : children) {
+  for (pid_t child : lineChildren) {
     while (kill(child, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(10ms);
     }
@@ -283,15 +287,10 @@ TEST_F(ProductionLine, ASecondSignalEndsEveryPortAtOnceAndNothingIsLeft) {
 }
 
 TEST_F(ProductionLine, APortWhoseProcessIsKilledFailsWithTheSignalAndTheOthersGoOn) {
-  StartDevice(1, PacedChip254);
-  StartDevice(2, PacedChip254);
-  const pid_t cli = StartCli({"--port", "COM1", "--port", "COM2"});
-  const std::vector<pid_t> children = ChildrenWhenRunning(cli, 2);
-  ASSERT_EQ(children.size(), 2u);
-  WaitForWriting({"COM1", "COM2"});
+  ASSERT_NO_FATAL_FAILURE(StartTwoWritingPorts(false));
   // The children start in the order of the ports.
-  kill(children[0], SIGKILL);
-  EXPECT_EQ(WaitExit(cli, 60s), 1);
+  kill(lineChildren[0], SIGKILL);
+  EXPECT_EQ(WaitExit(lineCli, 60s), 1);
   const std::string output = ReadFile(dir + "/cli.out");
   using Row = std::vector<std::string>;
   EXPECT_EQ(TableRow(output, "COM1"), (Row{"COM1", "-", "ended by signal 9 (Killed)", "0", "0"}))
