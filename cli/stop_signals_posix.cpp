@@ -57,8 +57,7 @@ void CatchStopSignals() {
   action.sa_handler = OnStopSignal;
   // Restarting keeps a signal from turning a write of the output into a failure that loses it.
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal : StopSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = StopSignalSet();
   for (size_t i = 0; i < StopSignals.size(); ++i) {
     sigaction(StopSignals[i], &action, &state.previous[i]);
   }
