@@ -2,6 +2,8 @@
 // until a renderer installs itself.
 #include "forms/application.h"
 
+#include <exception>
+
 #include "forms/headless/headless.h"
 
 TApplication Application;
@@ -42,4 +44,14 @@ void TApplication::Run() {
   if (!mainForm) return;
   mainForm->Show();
   CurrentFormsBackend().RunMessageLoop(*mainForm);
+}
+
+void RunHandler(const TNotifyEvent& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Application.ShowException(error.what());
+  } catch (...) {
+    Application.ShowException("");
+  }
 }

@@ -50,6 +50,10 @@ class TApplication {
 
 extern TApplication Application;
 
+// Runs a component's event handler for a renderer's dispatch of the operator's action. What it
+// throws must not unwind through the platform's dispatch: it is shown and the program goes on.
+void RunHandler(const TNotifyEvent& handler);
+
 // Installs a backend (not owned); null goes back to the built-in headless one.
 void SetFormsBackend(FormsBackend* backend);
 FormsBackend& CurrentFormsBackend();

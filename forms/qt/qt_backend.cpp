@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <cmath>
-#include <exception>
 
 #include "forms/qt/qt_look.h"
 #include "forms/qt/qt_render.h"
@@ -34,8 +33,7 @@ QMessageBox::Icon IconOf(unsigned flags) {
 
 }  // namespace
 
-QtFormsBackend::QtFormsBackend()
-    : runHandler([this](const std::function<void()>& handler) { RunHandler(handler); }) {
+QtFormsBackend::QtFormsBackend() {
   SubstituteDesignFonts();
 }
 
@@ -53,27 +51,16 @@ QAction* QtFormsBackend::ActionOf(const TMenuItem& item) const {
   return found == actions.end() ? nullptr : found->second;
 }
 
-void QtFormsBackend::RunHandler(const std::function<void()>& handler) {
-  // An exception must not unwind through Qt's event dispatch; the loop shows it and goes on.
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowException(error.what());
-  } catch (...) {
-    ShowException("");
-  }
-}
-
 FormWindow& QtFormsBackend::Realize(TForm& form) {
   auto found = windows.find(&form);
   if (found != windows.end()) return *found->second;
-  FormWindow* window = CreateFormWindow(form, runHandler);
+  FormWindow* window = CreateFormWindow(form);
   windows[&form] = window;
   widgets[&form] = window;
   RenderForm(form, *window);
   MoveFormWindow(form, *window);
   for (TMenuItem* item : form.MenuItems()) {
-    QAction* action = CreateMenuAction(*item, *window, runHandler);
+    QAction* action = CreateMenuAction(*item, *window);
     actions[item] = action;
     RenderMenuItem(*item, *action);
   }
@@ -83,7 +70,7 @@ FormWindow& QtFormsBackend::Realize(TForm& form) {
 
 void QtFormsBackend::AddControls(TControl& parent, QWidget* area) {
   for (TControl* child : parent.children) {
-    QWidget* widget = CreateControlWidget(*child, area, runHandler);
+    QWidget* widget = CreateControlWidget(*child, area);
     if (!widget) continue;
     widgets[child] = widget;
     RenderControl(*child, *widget);

@@ -2,7 +2,6 @@
 // shown, keeps the widgets in step with the components and hands user actions back to them.
 #pragma once
 
-#include <functional>
 #include <unordered_map>
 
 #include "forms/application.h"
@@ -39,12 +38,9 @@ class QtFormsBackend : public FormsBackend {
   FormWindow& Realize(TForm& form);
   void AddControls(TControl& parent, QWidget* area);
   void FormChanged(TForm& form, Property what);
-  void RunHandler(const std::function<void()>& handler);
 
   std::unordered_map<const TControl*, QWidget*> widgets;
   std::unordered_map<const TControl*, QAction*> actions;
   std::unordered_map<const TControl*, FormWindow*> windows;
   QEventLoop* loop = nullptr;
-  // Runs a component's handler for a widget; shows what it throws.
-  std::function<void(const std::function<void()>&)> runHandler;
 };

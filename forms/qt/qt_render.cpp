@@ -123,14 +123,14 @@ Qt::WindowFlags FormWindowFlags(const TForm& form) {
 
 }  // namespace
 
-QWidget* CreateControlWidget(TControl& control, QWidget* parent, const HandlerRunner& run) {
+QWidget* CreateControlWidget(TControl& control, QWidget* parent) {
   QWidget* widget = nullptr;
   switch (control.kind) {
     case ControlKind::Button: {
       auto* button = new QPushButton(parent);
       auto& component = static_cast<TButton&>(control);
       QObject::connect(button, &QPushButton::clicked,
-                       [&component, run] { run([&component] { component.Click(); }); });
+                       [&component] { RunHandler([&component] { component.Click(); }); });
       widget = button;
       break;
     }
@@ -138,15 +138,15 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, const HandlerRu
       auto* label = new DoubleClickLabel(parent);
       label->setTextFormat(Qt::PlainText);
       auto& component = static_cast<TLabel&>(control);
-      label->onDoubleClick = [&component, run] { run([&component] { component.DblClick(); }); };
+      label->onDoubleClick = [&component] { RunHandler([&component] { component.DblClick(); }); };
       widget = label;
       break;
     }
     case ControlKind::Image: {
       auto* label = new DoubleClickLabel(parent);
       auto& component = static_cast<TImage&>(control);
-      label->onDoubleClick = [&component, run] {
-        if (component.onDblClick) run(component.onDblClick);
+      label->onDoubleClick = [&component] {
+        if (component.onDblClick) RunHandler(component.onDblClick);
       };
       widget = label;
       break;
@@ -172,8 +172,8 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, const HandlerRu
     case ControlKind::ComboBox: {
       auto* combo = new QComboBox(parent);
       auto& component = static_cast<TComboBox&>(control);
-      QObject::connect(combo, &QComboBox::activated, [&component, run](int index) {
-        run([&component, index] { component.SetItemIndex(index); });
+      QObject::connect(combo, &QComboBox::activated, [&component](int index) {
+        RunHandler([&component, index] { component.SetItemIndex(index); });
       });
       widget = combo;
       break;
@@ -192,10 +192,10 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent, const HandlerRu
   return widget;
 }
 
-FormWindow* CreateFormWindow(TForm& form, const HandlerRunner& run) {
+FormWindow* CreateFormWindow(TForm& form) {
   auto* window = new FormWindow;
   window->setObjectName(ToQString(form.name));
-  window->onCloseRequest = [&form, run] { run([&form] { form.Close(); }); };
+  window->onCloseRequest = [&form] { RunHandler([&form] { form.Close(); }); };
   // Left and Top say where the window is on screen, also after the user has moved it; nothing
   // needs redrawing for that.
   window->onMoved = [&form, window] {
@@ -205,10 +205,10 @@ FormWindow* CreateFormWindow(TForm& form, const HandlerRunner& run) {
   return window;
 }
 
-QAction* CreateMenuAction(TMenuItem& item, FormWindow& window, const HandlerRunner& run) {
+QAction* CreateMenuAction(TMenuItem& item, FormWindow& window) {
   QAction* action = window.MenuBar()->addAction(ToQString(item.caption));
   action->setObjectName(ToQString(item.name));
-  QObject::connect(action, &QAction::triggered, [&item, run] { run([&item] { item.Click(); }); });
+  QObject::connect(action, &QAction::triggered, [&item] { RunHandler([&item] { item.Click(); }); });
   return action;
 }
 

@@ -2,23 +2,17 @@
 // events, and the drawing of every property of the component onto it.
 #pragma once
 
-#include <functional>
-
 #include "forms/controls.h"
 
 class QAction;
 class QWidget;
 class FormWindow;
 
-// Runs a component's event handler the way the message loop does: an exception is shown, not
-// passed on into Qt.
-using HandlerRunner = std::function<void(const std::function<void()>&)>;
-
 // The widget of a control on a form, already a child of parent; the form's own window is
 // CreateFormWindow's.
-QWidget* CreateControlWidget(TControl& control, QWidget* parent, const HandlerRunner& run);
-FormWindow* CreateFormWindow(TForm& form, const HandlerRunner& run);
-QAction* CreateMenuAction(TMenuItem& item, FormWindow& window, const HandlerRunner& run);
+QWidget* CreateControlWidget(TControl& control, QWidget* parent);
+FormWindow* CreateFormWindow(TForm& form);
+QAction* CreateMenuAction(TMenuItem& item, FormWindow& window);
 
 // Draws every property of the component; the form's position is MoveFormWindow's, so that
 // redrawing never moves a window the user has moved.

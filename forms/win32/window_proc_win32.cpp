@@ -2,9 +2,6 @@
 // native controls placed on forms and panels: clicks, double clicks, choices, colours and moves.
 #include <windows.h>
 
-#include <exception>
-#include <functional>
-
 #include "forms/application.h"
 #include "forms/win32/win32_look.h"
 #include "forms/win32/win32_picture.h"
@@ -17,18 +14,6 @@ const char* const BevelWindowClass = "KestrelBevel";
 const char* const ApplicationWindowClass = "KestrelApplication";
 
 namespace {
-
-// An exception must not unwind through the system's dispatch of a message; the message loop shows
-// it and goes on.
-void RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    Application.ShowException(error.what());
-  } catch (...) {
-    Application.ShowException("");
-  }
-}
 
 void Command(TControl& source, HWND sourceWindow, int code) {
   switch (source.kind) {

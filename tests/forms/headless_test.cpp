@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "forms/application.h"
 
 namespace {
@@ -120,6 +122,19 @@ TEST_F(Headless, MessageBoxesAnswerOkAndAreRecordedWithExceptions) {
   EXPECT_EQ(RecordedMessageBoxes()[0].caption, "Updater");
   EXPECT_EQ(RecordedMessageBoxes()[0].flags, MessageBoxOk | MessageBoxOnTop);
   EXPECT_EQ(RecordedExceptions(), std::vector<std::string>{"Could not bind socket."});
+}
+
+TEST_F(Headless, AHandlersExceptionIsShownAndTheNextHandlerStillRuns) {
+  int runs = 0;
+  RunHandler([&runs] {
+    ++runs;
+    throw std::runtime_error("Invalid Port Com");
+  });
+  RunHandler([] { throw 5; });
+  RunHandler([&runs] { ++runs; });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(RecordedExceptions(), (std::vector<std::string>{"Invalid Port Com", ""}))
+      << "an exception that is no std::exception is shown without a text";
 }
 
 TEST_F(Headless, AnInstalledBackendReceivesEverythingUntilItIsRemoved) {
