@@ -101,10 +101,6 @@ void DrawPicture(const TImage& image, void* deviceContext, int width, int height
   DeleteDC(source);
 }
 
-bool HasPicture(const std::string& picture) {
-  return LoadPicture(picture).bitmap != nullptr;
-}
-
 void ReleasePictures() {
   for (auto& [name, picture] : Pictures())
     if (picture.bitmap) DeleteObject(picture.bitmap);

@@ -8,8 +8,6 @@
 // pixels, as the image's centre, stretch and proportional settings place it. An image whose
 // picture is not among the resources draws nothing.
 void DrawPicture(const TImage& image, void* deviceContext, int width, int height);
-// Whether the program carries a picture of that name.
-bool HasPicture(const std::string& picture);
 
 // Deletes the loaded pictures: the state at start.
 void ReleasePictures();

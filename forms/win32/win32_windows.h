@@ -16,7 +16,7 @@ void* CreateApplicationWindow();
 // Whether a window (an HWND) is a form's window of this backend.
 bool IsFormWindow(void* window);
 
-// Registers the classes, once per process.
+// Registers the classes, once per process, before the backend makes its first window.
 void RegisterWindowClasses();
 
 // The component that a window (an HWND) draws, or null once it was let go.

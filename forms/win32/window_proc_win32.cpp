@@ -221,7 +221,6 @@ void RegisterWindowClasses() {
 }
 
 void* CreateApplicationWindow() {
-  RegisterWindowClasses();
   return CreateWindowExA(0, ApplicationWindowClass, Application.title.c_str(),
                          WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, -32000, -32000, 0, 0,
                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
