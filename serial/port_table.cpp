@@ -20,9 +20,6 @@ constexpr int EchoDrainTries = 100;
 constexpr auto EchoDrainPause = std::chrono::milliseconds(5);
 // RTS raised means sending on the transceivers this tool drives.
 constexpr bool RtsActiveHigh = true;
-// A write gives up after this much time plus so much per byte.
-constexpr int64_t WriteTimeoutMs = 1000;
-constexpr int64_t WriteTimeoutPerByteMs = 10;
 
 uint8_t EchoScratch[ReceiveBufferSize];
 // Devices given for an index in place of the port's own, empty where none is given.

@@ -16,6 +16,11 @@ struct PortSettings {
 
 enum class ModemLine { Dtr, Rts };
 
+// A write gives up after this much time plus so much per byte; a platform that sets the limit on
+// the port itself sets it from these.
+constexpr int64_t WriteTimeoutMs = 1000;
+constexpr int64_t WriteTimeoutPerByteMs = 10;
+
 // The device the system names a port index by.
 std::string SystemPortDevice(int32_t index);
 // Opens and configures `device`; on failure `systemMessage` holds the system's words for it.

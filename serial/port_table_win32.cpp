@@ -20,9 +20,9 @@ namespace {
 // The driver's queues: a whole reply stream fits in, a frame of the largest block goes out whole.
 constexpr DWORD InputQueueBytes = 0x8000;
 constexpr DWORD OutputQueueBytes = 0x2400;
-// A read returns at once with whatever has arrived, possibly nothing; a write gives up after one
-// second plus 10 ms a byte, the time the port table allows it.
-constexpr COMMTIMEOUTS WorkingTimeouts = {MAXDWORD, 0, 0, 10, 1000};
+// A read returns at once with whatever has arrived, possibly nothing; a write gives up after the
+// time the port table allows it.
+constexpr COMMTIMEOUTS WorkingTimeouts = {MAXDWORD, 0, 0, WriteTimeoutPerByteMs, WriteTimeoutMs};
 // The system timer ticks every 15.6 ms unless a program asks for finer steps; the engine's 5 ms
 // slices, its sleeps and the read time-outs of the waits would otherwise last a whole tick. It is
 // asked for while a port is open, which is while the engine waits on one.
