@@ -56,11 +56,15 @@ std::string CreateTemporary(const std::string& output, std::string& temporary, i
 
 std::string ReadInputFile(const std::string& path, const std::string& namedAt) {
   int fd = -1;
-  long long size = 0;
-  if (const std::string reason = SystemOpenInput(path, fd, size); !reason.empty()) {
+  if (const std::string reason = SystemOpenInput(path, fd); !reason.empty()) {
     CannotRead(path, namedAt, reason);
   }
   const Descriptor file(fd);
+  // Checked before any read: a FIFO, a console or a pipe would wait for input.
+  long long size = 0;
+  if (const std::string reason = SystemInputSize(file.fd, size); !reason.empty()) {
+    CannotRead(path, namedAt, reason);
+  }
   if (size > LargestInput) CannotRead(path, namedAt, TooLarge);
 
   // The limit holds while reading too: a file may grow, and some report no size at all.

@@ -39,19 +39,17 @@ std::string SystemReason(int error) {
 
 }  // namespace
 
-std::string SystemOpenInput(const std::string& path, int& fd, long long& size) {
+std::string SystemOpenInput(const std::string& path, int& fd) {
   // Non-blocking, so that opening a FIFO returns at once and fstat refuses it.
   fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return SystemReason(errno);
+  return fd < 0 ? SystemReason(errno) : "";
+}
+
+std::string SystemInputSize(int fd, long long& size) {
   struct stat status;
-  const std::string reason = fstat(fd, &status) != 0 ? SystemReason(errno) : NotRegular(status);
-  if (!reason.empty()) {
-    close(fd);
-    fd = -1;
-    return reason;
-  }
+  if (fstat(fd, &status) != 0) return SystemReason(errno);
   size = status.st_size;
-  return "";
+  return NotRegular(status);
 }
 
 std::string SystemReadChunk(int fd, char* buffer, size_t capacity, size_t& got) {

@@ -1,14 +1,15 @@
 // The operating system's side of kestrel-image's file access: opening, reading, creating, moving
-// and removing files, one file per platform. Each failure gives the system's reason as text.
+// and removing files, one file per platform. Each returns why it failed as text, empty when done.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Opens a regular file for reading, without waiting on a FIFO or a console, and gives its size.
-// On failure, among them a file that is not a regular one, returns why and leaves nothing open.
-std::string SystemOpenInput(const std::string& path, int& fd, long long& size);
+// Opens a file for reading, without waiting on a FIFO or a console.
+std::string SystemOpenInput(const std::string& path, int& fd);
+// Why the open file is not a regular one, else its size.
+std::string SystemInputSize(int fd, long long& size);
 // Reads at most capacity bytes; got is 0 at the end of the file.
 std::string SystemReadChunk(int fd, char* buffer, size_t capacity, size_t& got);
 void SystemCloseFile(int fd);

@@ -101,24 +101,18 @@ std::optional<FileIdentity> IdentityOf(const Look& file) {
 
 }  // namespace
 
-std::string SystemOpenInput(const std::string& path, int& fd, long long& size) {
+std::string SystemOpenInput(const std::string& path, int& fd) {
   fd = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) {
-    // The runtime cannot open a folder and says only that access is denied.
-    const int error = errno;
-    return IsFolder(path) ? Folder : SystemReason(error);
-  }
-  // Checked on the open handle before any read: a console or a pipe would wait for input.
-  std::string reason = NotRegular(HandleOf(fd));
+  if (fd >= 0) return "";
+  // The runtime cannot open a folder and says only that access is denied.
+  const int error = errno;
+  return IsFolder(path) ? Folder : SystemReason(error);
+}
+
+std::string SystemInputSize(int fd, long long& size) {
+  if (std::string kind = NotRegular(HandleOf(fd)); !kind.empty()) return kind;
   LARGE_INTEGER length;
-  if (reason.empty() && !GetFileSizeEx(HandleOf(fd), &length)) {
-    reason = WindowsReason(GetLastError());
-  }
-  if (!reason.empty()) {
-    _close(fd);
-    fd = -1;
-    return reason;
-  }
+  if (!GetFileSizeEx(HandleOf(fd), &length)) return WindowsReason(GetLastError());
   size = length.QuadPart;
   return "";
 }
