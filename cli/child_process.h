@@ -16,9 +16,10 @@ struct ChildExit {
 // the platform); returns the child's number, or -1 with error set.
 int StartChild(const std::string& program, const std::vector<std::string>& args,
                std::string& error);
-// Blocking reads: the bytes read, 0 once the child closed its end (or has ended).
-long ReadChildOutput(int child, char* buffer, long size);
-long ReadChildReport(int child, char* buffer, long size);
+enum class ChildPipe { Output, Report };
+// A blocking read of one of the child's pipes: the bytes read, 0 once the child closed its end
+// (or has ended).
+long ReadChild(int child, ChildPipe pipe, char* buffer, long size);
 // Waits until the child has ended, and tells `ended` its process id while the id still belongs
 // to it, before the system may give it to another process.
 ChildExit WaitChild(int child, void (*ended)(long processId));

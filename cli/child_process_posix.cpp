@@ -106,12 +106,10 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
   return static_cast<int>(state.children.size()) - 1;
 }
 
-long ReadChildOutput(int child, char* buffer, long size) {
-  return ValidChild(child) ? ReadFrom(state.children[child].output, buffer, size) : 0;
-}
-
-long ReadChildReport(int child, char* buffer, long size) {
-  return ValidChild(child) ? ReadFrom(state.children[child].report, buffer, size) : 0;
+long ReadChild(int child, ChildPipe pipe, char* buffer, long size) {
+  if (!ValidChild(child)) return 0;
+  const Child& c = state.children[child];
+  return ReadFrom(pipe == ChildPipe::Output ? c.output : c.report, buffer, size);
 }
 
 ChildExit WaitChild(int child, void (*ended)(long processId)) {

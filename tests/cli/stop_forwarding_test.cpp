@@ -65,7 +65,7 @@ TEST(StopForwarding, AnEndedChildIsToldOfBeforeItsIdIsGivenBack) {
   const int child = StartChild("cli_tests", {"--gtest_filter=-*"}, error);
   ASSERT_GE(child, 0) << error;
   char buffer[4096];
-  while (ReadChildOutput(child, buffer, sizeof buffer) > 0) {
+  while (ReadChild(child, ChildPipe::Output, buffer, sizeof buffer) > 0) {
   }
   toldState = 0;
   const ChildExit exit = WaitChild(child, NoteState);
