@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "cli/record_file.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ struct RecordFileState {
 
 RecordFileState state;
 
-std::string SystemMessage(DWORD code) {
-  char text[256] = "";
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-
 }  // namespace
 
 std::string OpenRecordFile(const std::string& path) {
@@ -32,7 +22,7 @@ std::string OpenRecordFile(const std::string& path) {
   state.file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (state.file == INVALID_HANDLE_VALUE) {
-    return "cannot write the record file " + path + ": " + SystemMessage(GetLastError());
+    return "cannot write the record file " + path + ": " + SystemErrorText(GetLastError());
   }
   return "";
 }
