@@ -10,8 +10,11 @@ enum class InstanceLock {
   Unavailable,    // no lock could be made: start-up goes on without the guard
 };
 
-// The lock's name: on POSIX the file "KESTREL.MUTEX" in the user's runtime folder (empty when
-// there is none), on Windows the named mutex "KESTREL.MUTEX" of the user's session.
+// The lock's name: on POSIX a file of this name in the user's runtime folder, on Windows the named
+// mutex of this name in the user's session.
+constexpr const char* InstanceLockName = "KESTREL.MUTEX";
+
+// On POSIX the lock file's path (empty when there is no runtime folder), on Windows the name.
 std::string InstanceLockPath();
 InstanceLock AcquireInstanceLock();
 // Does nothing unless this process holds the lock.

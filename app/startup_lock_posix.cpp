@@ -17,7 +17,7 @@ int heldLock = -1;
 
 std::string InstanceLockPath() {
   const std::string folder = RuntimeFolder();
-  return folder.empty() ? "" : folder + "/KESTREL.MUTEX";
+  return folder.empty() ? "" : folder + "/" + InstanceLockName;
 }
 
 // A link in place of the lock file is not followed: it would create or lock a file elsewhere.

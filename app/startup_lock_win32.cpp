@@ -13,7 +13,7 @@ HANDLE heldLock = nullptr;
 }  // namespace
 
 std::string InstanceLockPath() {
-  return "KESTREL.MUTEX";
+  return InstanceLockName;
 }
 
 InstanceLock AcquireInstanceLock() {
