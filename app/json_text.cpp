@@ -21,7 +21,10 @@ std::string JsonText(const std::string& text) {
 }
 
 JsonObject& JsonObject::Field(const char* name, const std::string& json) {
-  text_ += (text_.size() > 1 ? "," : "") + JsonText(name) + ":" + json;
+  if (text_.size() > 1) text_ += ',';
+  text_ += JsonText(name);
+  text_ += ':';
+  text_ += json;
   return *this;
 }
 
