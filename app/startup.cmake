@@ -76,15 +76,12 @@ function(kestrel_add_desktop build)
     kestrel_version_resource(${build} version_resource)
     add_executable(kestrel-${build} WIN32 ${PROJECT_SOURCE_DIR}/app/desktop_main_win32.cpp
                    ${version_resource} $<TARGET_OBJECTS:kestrel_desktop_resources>)
-    target_link_libraries(kestrel-${build} PRIVATE
-      kestrel_startup kestrel_forms_win32 kestrel_ui kestrel_engine kestrel_serial
-      kestrel_images kestrel_settings kestrel_notifier kestrel_app kestrel_forms
-      kestrel_config_${build})
-    return()
+    set(renderer kestrel_forms_win32)
+  else()
+    add_executable(kestrel-${build} ${PROJECT_SOURCE_DIR}/app/desktop_main.cpp)
+    set(renderer kestrel_logos kestrel_forms_qt)
   endif()
-  add_executable(kestrel-${build} ${PROJECT_SOURCE_DIR}/app/desktop_main.cpp)
   target_link_libraries(kestrel-${build} PRIVATE
-    kestrel_startup kestrel_logos kestrel_forms_qt kestrel_ui kestrel_engine kestrel_serial
-    kestrel_images kestrel_settings kestrel_notifier kestrel_app kestrel_forms
-    kestrel_config_${build})
+    kestrel_startup ${renderer} kestrel_ui kestrel_engine kestrel_serial kestrel_images
+    kestrel_settings kestrel_notifier kestrel_app kestrel_forms kestrel_config_${build})
 endfunction()
