@@ -135,7 +135,7 @@ int Win32FormsBackend::ShowMessageBox(const std::string& text, const std::string
 }
 
 void Win32FormsBackend::ShowException(const std::string& message) {
-  MessageBoxA(GetActiveWindow(), message.c_str(), Application.title.c_str(), MB_OK | MB_ICONERROR);
+  ShowMessageBox(message, Application.title, MB_OK | MB_ICONERROR);
 }
 
 void Win32FormsBackend::RunMessageLoop(TForm& mainForm) {

@@ -69,6 +69,12 @@ void ChangeStyle(HWND window, DWORD mask, DWORD bits) {
   if (changed != style) SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>(changed));
 }
 
+// Repaint draws the window and everything on it at once, not at the next idle moment.
+void RepaintNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 // A control that does not draw its own background (a transparent label) shows what lies below
 // it, so that is drawn again whenever the control changes.
 void InvalidateBelow(HWND window) {
@@ -332,8 +338,7 @@ void RenderProperty(TControl& control, void* nativeWindow, Property what) {
         RenderItems(control, window);
       break;
     case Property::Repaint:
-      RedrawWindow(window, nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      RepaintNow(window);
       break;
     case Property::Hint:
     case Property::BorderStyle:
@@ -374,8 +379,7 @@ void RenderFormProperty(TForm& form, void* nativeWindow, Property what) {
       SetActiveWindow(window);
       break;
     case Property::Repaint:
-      RedrawWindow(window, nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      RepaintNow(window);
       break;
     default:
       break;
