@@ -1,5 +1,5 @@
 // The window components' property setters: each change is stored and then reported to the backend,
-// which redraws (Qt) or records (headless) it.
+// which redraws (Qt, Win32) or records (headless) it.
 #include "forms/controls.h"
 
 #include "forms/application.h"
