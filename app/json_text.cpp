@@ -1,4 +1,4 @@
-// JSON strings, escaped byte by byte.
+// JSON strings, escaped byte by byte, and objects built from them.
 #include "app/json_text.h"
 
 #include <cstdio>
@@ -34,4 +34,10 @@ JsonObject& JsonObject::String(const char* name, const std::string& text) {
 
 JsonObject& JsonObject::Flag(const char* name, bool value) {
   return Field(name, value ? "true" : "false");
+}
+
+JsonObject& JsonObject::Seconds(const char* name, double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return Field(name, text);
 }

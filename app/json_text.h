@@ -21,6 +21,7 @@ class JsonObject {
   }
   JsonObject& String(const char* name, const std::string& text);  // quoted by JsonText
   JsonObject& Flag(const char* name, bool value);
+  JsonObject& Seconds(const char* name, double seconds);  // to the millisecond
   std::string Text() const { return text_ + "}"; }
 
  private:

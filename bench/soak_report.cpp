@@ -24,8 +24,6 @@ std::string Row(const char* name, int count) {
 }  // namespace
 
 std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdict& verdict) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", run.seconds);
   const bool ran = run.setupError.empty();
   return JsonObject()
       .Field("seed", plan.seed)
@@ -41,7 +39,7 @@ std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdic
       .Field("exit", run.exitStatus)
       .Field("signal", run.signal)
       .String("lastText", verdict.lastText)
-      .Field("seconds", seconds)
+      .Seconds("seconds", run.seconds)
       .String("verdict", ran ? verdict.verdict : "setup-error")
       .String("why", ran ? verdict.why : run.setupError)
       .Text();

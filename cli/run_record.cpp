@@ -1,14 +1,11 @@
 // Writing a device's record as a JSON line.
 #include "cli/run_record.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "app/json_text.h"
 
 std::string RecordLine(const DeviceRecord& r) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
   return JsonObject()
              .String("time", r.time)
              .String("host", r.host)
@@ -28,7 +25,7 @@ std::string RecordLine(const DeviceRecord& r) {
              .Field("programBytes", r.programBytes)
              .Field("eepromBytes", r.eepromBytes)
              .Field("resends", r.resends)
-             .Field("seconds", seconds)
+             .Seconds("seconds", r.seconds)
              .Field("outcome", r.outcome)
              .String("outcomeText", r.outcomeText)
              .Text() +
