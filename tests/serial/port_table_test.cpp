@@ -225,7 +225,11 @@ TEST_F(PortTableTest, AWriteGivesUpWhenNobodyReadsTheLine) {
   int fd = static_cast<int>(PortTable[0].handle);
   while (write(fd, filler, sizeof filler) > 0) {
   }
+  // The system goes on moving what the line holds to the far side in the background, which makes
+  // room at a moment of its own choosing; held output keeps the line full for the whole write.
+  ASSERT_EQ(tcflow(fd, TCOOFF), 0);
   EXPECT_EQ(WritePort(0, filler, 1), 0);
+  ASSERT_EQ(tcflow(fd, TCOON), 0);
   EXPECT_GT(ReadMaster(pty, 1).size(), 0u) << "the line itself is still there";
 }
 
