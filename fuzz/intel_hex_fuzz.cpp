@@ -11,7 +11,6 @@ namespace {
 
 // One chip of each family; their regions are bounded differently.
 constexpr uint8_t MappedChips[] = {72, 254};
-constexpr size_t LargestEeprom = 1024;
 
 void CheckHex(const HexFile& hex) {
   FUZZ_CHECK(hex.endLine >= 1);
@@ -23,13 +22,12 @@ void CheckHex(const HexFile& hex) {
   }
 }
 
+// Nothing beyond the application area of the newest bootloaders, nor beyond the chip's EEPROM.
 void CheckImage(const BuiltImage& image, const ChipInfo& chip) {
-  const size_t programSpace =
-      chip.family == ChipFamily::Pic18
-          ? static_cast<size_t>(chip.flashSize)
-          : static_cast<size_t>(chip.bootloaderEntry) * FamilyFacts(chip.family).addressUnit;
-  FUZZ_CHECK(!image.program.empty() && image.program.size() <= programSpace);
-  FUZZ_CHECK(!image.eeprom.empty() && image.eeprom.size() <= LargestEeprom);
+  const size_t applicationEnd = static_cast<size_t>(ProgramEnd(chip, NewLayoutVersion)) *
+                                FamilyFacts(chip.family).addressUnit;
+  FUZZ_CHECK(!image.program.empty() && image.program.size() <= applicationEnd);
+  FUZZ_CHECK(!image.eeprom.empty() && image.eepromCount <= static_cast<int32_t>(chip.eepromSize));
   FUZZ_CHECK(image.eepromCount == 0 ||
              image.eepromCount == static_cast<int32_t>(image.eeprom.size()));
   FUZZ_CHECK(!image.tail.empty() && image.tail.size() <= static_cast<size_t>(chip.blockSize));

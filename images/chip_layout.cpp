@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t NewLayoutVersion = 5;  // bootloaders from this version on reserve 448 bytes
-
 struct ChipRow {
   ChipInfo info;
   int32_t reserve[2];  // [0] bootloader version below 5, [1] version 5 and above
@@ -22,24 +20,26 @@ struct ChipRow {
 // - PIC24 / dsPIC33 GOTO is the word pair 0x04kkkk 0x0000kk holding the target address in
 //   program-counter units, bits 15..0 then 22..16; each 24-bit word takes 4 image bytes, the
 //   fourth one 0. The target is the bootloader entry.
-// flash: bytes of an 8-bit chip; entry: bootloader entry of a 16-bit chip in address units; reserve
-// (below version 5, from version 5 on): bytes kept for the bootloader, used by the 8-bit family.
+// flash: bytes of an 8-bit chip; entry: bootloader entry of a 16-bit chip in address units; EEPROM:
+// bytes of data EEPROM (datasheets); config: the last bytes of flash that hold the configuration
+// words (J-series parts keep them there instead of at 0x300000); reserve (below version 5, from
+// version 5 on): bytes kept for the bootloader, used by the 8-bit family.
 // Codes 71 and 72 below version 5 follow the PIC18 rule like every other row (target 0x7F00 and
 // 0xFF00) rather than reusing whatever jump the previous run left.
 // clang-format off
-// code  status text                 column  family             block  flash    entry    fill last  reserve      jump below version 5                   jump from version 5 on
+// code  status text                 column  family             block  flash    entry    fill last  EEPROM  config  reserve      jump below version 5                   jump from version 5 on
 constexpr ChipRow Chips[] = {
-  {{ 66, "Found 258",                 0,     ChipFamily::Pic18,  64,    0x8000,  0,       false},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
-  {{ 67, "Found 2580",                1,     ChipFamily::Pic18,  64,    0x8000,  0,       false},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
-  {{ 68, "Found 2480",                2,     ChipFamily::Pic18,  64,    0x4000,  0,       false},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
-  {{ 69, "Found 248",                 3,     ChipFamily::Pic18,  64,    0x4000,  0,       false},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
-  {{ 70, "Found 2320",                4,     ChipFamily::Pic18,  64,    0x2000,  0,       false},    { 320,  448}, {{0x80, 0xEF, 0x0F, 0xF0},             {0x80, 0xEF, 0x0F, 0xF0}}},
-  {{ 71, "Found 18F25k80",            8,     ChipFamily::Pic18,  64,    0x8000,  0,       true },    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
-  {{ 72, "Found 18F26k80",            9,     ChipFamily::Pic18,  64,   0x10000,  0,       true },    { 320,  448}, {{0x80, 0xEF, 0x7F, 0xF0},             {0x40, 0xEF, 0x7F, 0xF0}}},
-  {{199, "Found 24j10",               5,     ChipFamily::Pic18,  64,    0x4000,  0,       false},    {1088, 1088}, {{0x00, 0xEF, 0x1E, 0xF0},             {0x00, 0xEF, 0x1E, 0xF0}}},
-  {{252, "Found 33FJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
-  {{254, "Found 24HJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
-  {{253, "Found 33FJ128 - 24HJ128",   7,     ChipFamily::Pic24, 256,    0,       0x15400, false},    { 320,  448}, {{0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}, {0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}}},
+  {{ 66, "Found 258",                 0,     ChipFamily::Pic18,  64,    0x8000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
+  {{ 67, "Found 2580",                1,     ChipFamily::Pic18,  64,    0x8000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
+  {{ 68, "Found 2480",                2,     ChipFamily::Pic18,  64,    0x4000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
+  {{ 69, "Found 248",                 3,     ChipFamily::Pic18,  64,    0x4000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
+  {{ 70, "Found 2320",                4,     ChipFamily::Pic18,  64,    0x2000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x0F, 0xF0},             {0x80, 0xEF, 0x0F, 0xF0}}},
+  {{ 71, "Found 18F25k80",            8,     ChipFamily::Pic18,  64,    0x8000,  0,       true ,  1024,  0},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
+  {{ 72, "Found 18F26k80",            9,     ChipFamily::Pic18,  64,   0x10000,  0,       true ,  1024,  0},    { 320,  448}, {{0x80, 0xEF, 0x7F, 0xF0},             {0x40, 0xEF, 0x7F, 0xF0}}},
+  {{199, "Found 24j10",               5,     ChipFamily::Pic18,  64,    0x4000,  0,       false,     0,  8},    {1088, 1088}, {{0x00, 0xEF, 0x1E, 0xF0},             {0x00, 0xEF, 0x1E, 0xF0}}},
+  {{252, "Found 33FJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false,     0,  0},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
+  {{254, "Found 24HJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false,     0,  0},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
+  {{253, "Found 33FJ128 - 24HJ128",   7,     ChipFamily::Pic24, 256,    0,       0x15400, false,     0,  0},    { 320,  448}, {{0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}, {0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}}},
 };
 
 //  address unit  jump length  image codes at

@@ -6,6 +6,9 @@
 
 enum class ChipFamily : uint8_t { Pic18, Pic24 };
 
+// Bootloaders from this version on keep more flash for themselves (8-bit family).
+constexpr uint8_t NewLayoutVersion = 5;
+
 struct ChipLayoutRecord {
   int32_t addressUnit;
   int32_t reserve;
@@ -19,10 +22,12 @@ struct ChipInfo {
   const char* statusText;  // "Found 258"
   uint8_t column;          // region table column
   ChipFamily family;
-  int32_t blockSize;        // image bytes per program frame
-  int32_t flashSize;        // 8-bit family: flash bytes
-  int32_t bootloaderEntry;  // 16-bit family: entry address in address units
-  bool fillLastBlock;       // last program frame filled to a whole block (71, 72)
+  int32_t blockSize;         // image bytes per program frame
+  int32_t flashSize;         // 8-bit family: flash bytes
+  int32_t bootloaderEntry;   // 16-bit family: entry address in address units
+  bool fillLastBlock;        // last program frame filled to a whole block (71, 72)
+  int32_t eepromSize;        // bytes of data EEPROM; 0: none
+  int32_t flashConfigBytes;  // 8-bit family: configuration bytes kept at the top of flash
 };
 
 // Facts shared by every chip of a family.

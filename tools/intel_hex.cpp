@@ -23,7 +23,8 @@ enum RecordType : uint8_t {
 
 constexpr uint8_t StartAddressLength = 4;
 
-constexpr size_t RecordOverhead = 5;  // length, two address bytes, type, checksum
+constexpr size_t RecordOverhead = 5;
+constexpr char CommentStart = ';';  // length, two address bytes, type, checksum
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -85,7 +86,11 @@ HexFile ReadIntelHex(const std::string& path, const std::string& namedAt) {
     text = TrimEnd(text);
     if (text.empty()) continue;
     const RecordReader reader(path, line);
-    if (file.endLine) reader.Fail("record after the end-of-file record");
+    if (file.endLine) {
+      // Some compilers close their files with comment lines (";PIC18F25J50", ";CRC=...").
+      if (text[0] == CommentStart) continue;
+      reader.Fail("record after the end-of-file record");
+    }
     const std::vector<uint8_t> bytes = reader.Bytes(text);
     const uint8_t length = bytes[0];
     const uint32_t offset = bytes[1] << 8 | bytes[2];

@@ -1,5 +1,5 @@
-// Reader of Intel HEX files (records 00 to 05, every checksum verified) into data runs at absolute
-// HEX byte addresses, each with the line it came from; start addresses are checked and dropped.
+// Reader of Intel HEX files (records 00 to 05, every checksum verified, ';' comments after the end)
+// into data runs at HEX byte addresses with their lines; start addresses are checked and dropped.
 #pragma once
 
 #include <cstdint>

@@ -36,12 +36,16 @@ relative to the manifest's folder; every input is a regular file of at most 64 M
   <row> <column> placeholder [no-eeprom]
   <row> <column> image <chip code> <program and EEPROM HEX> <tail HEX> [plain]
 
-8-bit chips: program memory from HEX address 0, data EEPROM from 0xF00000. 16-bit chips: HEX
-byte address = 2 x program-counter address, 4 bytes per instruction word, the fourth one 0.
-The bootloader does not write ID locations (8-bit: 0x200000-0x200007) or configuration words
-(8-bit: 0x300000-0x30000D; 16-bit: 0x1F00000-0x1F0002F, program-counter 0xF80000-0xF80017):
-their bytes are left out with one warning per file on stderr. Any other byte beyond the chip's
-memory is an error.
+8-bit chips: program memory from HEX address 0, data EEPROM from 0xF00000 (as much as the
+chip has). 16-bit chips: HEX byte address = 2 x program-counter address, 4 bytes per
+instruction word, the fourth one 0. Program bytes must lie below the chip's application end
+under the newest bootloaders (the bootloader keeps the top of flash); erased bytes (0xFF) above
+it are left out, any other byte there is refused with the application ends and what to reserve
+when linking. The bootloader does not write ID locations (8-bit: 0x200000-0x200007) or
+configuration words (8-bit: 0x300000-0x30000D, or the last 8 bytes of flash on chip 199;
+16-bit: 0x1F00000-0x1F0002F, program-counter 0xF80000-0xF80017): their bytes are left out with
+one warning per file on stderr. Any other byte beyond the chip's memory is an error. Lines
+starting with ';' after the end-of-file record are comments.
 
 The tail HEX holds the tail block from address 0. Program bytes are stored scrambled unless
 the image is marked plain; EEPROM and tail bytes are stored plain. A placeholder carries

@@ -303,16 +303,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "0x300000-0x30000D left out: the bootloader does not write them\n"},
         CompilerOutput{"Pic18SomeConfigurationBytes", "0 9 image 72 prog.hex tail.hex\n",
                        Pic18Program + Record(4, 0, {0x00, 0x30}) +
-                           Record(0, 1, {0x18, 0x1E, 0x1E}) + StartSegment + Pic18Eeprom +
-                           EndOfFile,
+                           Record(0, 1, {0x18, 0x1E, 0x1E}) + Record(0, 5, {0x81}) +
+                           Record(0, 8, {0x0F}) + StartSegment + Pic18Eeprom + EndOfFile,
                        Pic18Program + Pic18Eeprom + EndOfFile,
-                       "prog.hex: configuration words 0x300001-0x300003 left out: the bootloader "
-                       "does not write them\n"},
+                       "prog.hex: configuration words 0x300001-0x300003, 0x300005, 0x300008 left "
+                       "out: the bootloader does not write them\n"},
         CompilerOutput{"Pic24", "0 6 image 254 prog.hex tail.hex\n",
                        Pic24Program + Pic24ConfigurationWords() + StartLinear + EndOfFile,
                        Pic24Program + EndOfFile,
-                       "prog.hex: configuration words 0x1F00000-0x1F0002D left out: the "
-                       "bootloader does not write them\n"},
+                       "prog.hex: configuration words 0x1F00000-0x1F0002D (program counter "
+                       "0xF80000-0xF80016) left out: the bootloader does not write them\n"},
+        CompilerOutput{"Pic24SomeConfigurationWords", "0 6 image 254 prog.hex tail.hex\n",
+                       Pic24Program + Record(4, 0, {0x01, 0xF0}) + Record(0, 0, {0xCF, 0x00}) +
+                           Record(0, 4, {0x87, 0x00}) + Record(0, 0x14, {0xE3, 0x00}) + EndOfFile,
+                       Pic24Program + EndOfFile,
+                       "prog.hex: configuration words 0x1F00000-0x1F00005, 0x1F00014-0x1F00015 "
+                       "(program counter 0xF80000-0xF80002, 0xF8000A) left out: the bootloader "
+                       "does not write them\n"},
         CompilerOutput{"StartAddressAlone", "0 6 image 254 prog.hex tail.hex\n",
                        Pic24Program + StartSegment + EndOfFile, Pic24Program + EndOfFile, ""}),
     [](const testing::TestParamInfo<CompilerOutput>& info) {
@@ -330,6 +337,89 @@ TEST_F(KestrelImage, AFileInSeveralSlotsWarnsOnce) {
             "prog.hex: configuration words 0x300000-0x30000D left out: the bootloader does not "
             "write them\n");
   EXPECT_TRUE(Contains("const int ImageDataSetCount = 2;"));
+}
+
+// Firmware files shaped as each compiler family writes them (tests/tools/data), on the chip they
+// were built for: what the tool says about each on stderr, and whether it makes the image.
+struct MakerFile {
+  const char* fixture;
+  const char* manifest;
+  int exitCode;
+  const char* errors;  // the whole of stderr
+};
+
+class KestrelImageMakerFile : public KestrelImage, public testing::WithParamInterface<MakerFile> {
+ protected:
+  std::string Fixture(const std::string& name) const {
+    std::ifstream in(fs::path(KESTREL_IMAGE_FIXTURES) / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_P(KestrelImageMakerFile, IsTakenOrRefusedWithWhatToDo) {
+  const MakerFile& file = GetParam();
+  const std::string firmware = Fixture(file.fixture);
+  ASSERT_FALSE(firmware.empty()) << file.fixture;
+  Write("prog.hex", firmware);
+  Write("tail.hex", Tail);
+  Write("images.manifest", file.manifest);
+
+  const ToolRun run = Generate(0x5A, "out.cpp", "", "2>&1 >/dev/null");
+  EXPECT_EQ(run.exitCode, file.exitCode);
+  EXPECT_EQ(run.output, file.errors);
+  EXPECT_EQ(fs::exists(dir_ / "out.cpp"), file.exitCode == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compilers, KestrelImageMakerFile,
+    testing::Values(
+        MakerFile{"xc8_top_of_flash_67.hex", "0 1 image 67 prog.hex tail.hex\n", 1,
+                  "prog.hex:3: program byte 0xDB at 0x7F80 lies in the bootloader's area of chip "
+                  "67: the application ends at 0x7EC0 under bootloaders below version 5 and at "
+                  "0x7E40 from version 5 on; reserve program memory from 0x7E40 to 0x7FFF for the "
+                  "bootloader when linking, so that the program lies below it\n"},
+        MakerFile{"xc8_reserved_67.hex", "0 1 image 67 prog.hex tail.hex\n", 0,
+                  "prog.hex: configuration words 0x300000-0x30000D left out: the bootloader does "
+                  "not write them\n"},
+        MakerFile{"c18_24j10_199.hex", "0 5 image 199 prog.hex tail.hex\n", 0,
+                  "prog.hex: configuration words 0x3FF8-0x3FFF left out: the bootloader does not "
+                  "write them\n"},
+        MakerFile{"mikroc_eeprom_67.hex", "0 1 image 67 prog.hex tail.hex\n", 1,
+                  "prog.hex:27: data EEPROM byte at 0xF00100 lies beyond the 256 bytes of data "
+                  "EEPROM of chip 67\n"},
+        MakerFile{"ccs_25k80_71.hex", "0 8 image 71 prog.hex tail.hex\n", 0,
+                  "prog.hex: configuration words 0x300000-0x30000D left out: the bootloader does "
+                  "not write them\n"},
+        MakerFile{"xc16_pic24fj64_254.hex", "0 6 image 254 prog.hex tail.hex\n", 1,
+                  "prog.hex:20: address 0x157F8 (program counter 0xABFC) holds configuration words "
+                  "of a part that keeps them at the end of its flash (PIC24F J-parts, dsPIC33E, "
+                  "dsPIC33CK): the file was built for another chip; build it for chip 254, whose "
+                  "configuration words lie at program counter 0xF80000\n"}),
+    [](const testing::TestParamInfo<MakerFile>& info) {
+      std::string name = info.param.fixture;
+      name = name.substr(0, name.find('.'));
+      name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+      return name;
+    });
+
+// A full-memory export fills the whole flash, the bootloader's area too, with erased bytes: they
+// are left out, and the image ends at the application end.
+TEST_F(KestrelImage, ErasedFlashUpToTheTopIsLeftOut) {
+  std::string program = Record(4, 0, {0x00, 0x00}) + Record(0, 0, {0x40, 0xEF, 0x3F, 0xF0});
+  const std::vector<uint8_t> erased(16, 0xFF);
+  for (int at = 0x10; at < 0x8000; at += 16) program += Record(0, at, erased);
+  Write("prog.hex", program + EndOfFile);
+  Write("tail.hex", Tail);
+  Write("images.manifest", "0 1 image 67 prog.hex tail.hex plain\n");
+
+  const ToolRun run = Generate(0x5A);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<uint8_t> stored = Array("programRow0Column1");
+  ASSERT_EQ(stored.size(), 0x7E40u);
+  EXPECT_EQ(stored[0], 0x40);
+  EXPECT_EQ(stored.back(), 0xFF);
 }
 
 struct BadInput {
@@ -389,8 +479,11 @@ INSTANTIATE_TEST_SUITE_P(
                  GoodTail, "prog.hex:2: image larger than the chip"},
         BadInput{"PastConfigurationWords", Pic18, ":020000040030CA\n:01000E00559C\n:00000001FF\n",
                  GoodTail, "prog.hex:2: address 0x30000E lies outside the memory"},
-        BadInput{"PastIdLocations", Pic18, ":020000040020DA\n:0100080055A2\n:00000001FF\n",
-                 GoodTail, "prog.hex:2: address 0x200008 lies outside the memory"},
+        BadInput{
+            "PastIdLocations", Pic18, ":020000040020DA\n:0100080055A2\n:00000001FF\n", GoodTail,
+            "prog.hex:2: address 0x200008 lies outside the memory of the 8-bit (PIC18) family: "
+            "the ID locations of the supported chips end at 0x200007 (the file was built for "
+            "a chip with more of them)"},
         BadInput{"ConfigurationByteTwice", Pic18,
                  ":020000040030CA\n:0100000055AA\n:0100000055AA\n:00000001FF\n", GoodTail,
                  "prog.hex:3: address 0x300000 is given a second time"},
@@ -398,9 +491,51 @@ INSTANTIATE_TEST_SUITE_P(
                  ":0200000401F009\n:02003000550079\n:00000001FF\n", GoodTail,
                  "prog.hex:2: address 0x1F00030 lies outside the memory"},
         BadInput{"AtBootloaderEntry", Pic24, ":020000040001F9\n:01500000555A\n:00000001FF\n",
-                 GoodTail, "prog.hex:2: image larger than the chip"},
+                 GoodTail,
+                 "prog.hex:2: program byte 0x55 at 0x15000 (program counter 0xA800) lies beyond "
+                 "the application area of chip 254: the application ends at 0x14F00 (program "
+                 "counter 0xA780) under every bootloader version; reserve program memory from "
+                 "0xA780 on for the bootloader when linking, so that the program lies below it"},
         BadInput{"InTailBlockBelowEntry", Pic24, ":020000040001F9\n:014F0000555B\n:00000001FF\n",
-                 GoodTail, "prog.hex:2: image larger than the chip: address 0x14F00"},
+                 GoodTail, "prog.hex:2: program byte 0x55 at 0x14F00 (program counter 0xA780)"},
+        // The reproduction of a whole pic-as program at the top of a PIC18F2580's flash.
+        BadInput{
+            "Pic18AtTopOfFlash", "0 1 image 67 prog.hex tail.hex\n",
+            ":047FD400FAEF3FF091\n:00000001FF\n", GoodTail,
+            "prog.hex:1: program byte 0xFA at 0x7FD4 lies in the bootloader's area of chip 67: "
+            "the application ends at 0x7EC0 under bootloaders below version 5 and at 0x7E40 "
+            "from version 5 on; reserve program memory from 0x7E40 to 0x7FFF for the "
+            "bootloader when linking, so that the program lies below it"},
+        // Below the end of the older bootloaders, but the newer ones keep this block.
+        BadInput{"Pic18AtNewestApplicationEnd", "0 1 image 67 prog.hex tail.hex\n",
+                 ":0400000001020304F2\n:027E400001003F\n:00000001FF\n", GoodTail,
+                 "prog.hex:2: program byte 0x01 at 0x7E40 lies in the bootloader's area"},
+        // Erased flash up to the top passes; the first programmed byte there is refused.
+        BadInput{
+            "Pic18ErasedThenProgrammedByte", "0 8 image 71 prog.hex tail.hex\n",
+            ":0400000001020304F2\n:047E4000FFFFFF0041\n:00000001FF\n", GoodTail,
+            "prog.hex:2: program byte 0x00 at 0x7E43 lies in the bootloader's area of chip 71"},
+        BadInput{"JSeriesBelowItsConfigurationWords", "0 5 image 199 prog.hex tail.hex\n",
+                 ":0400000001020304F2\n:013FF7005574\n:00000001FF\n", GoodTail,
+                 "prog.hex:2: program byte 0x55 at 0x3FF7 lies in the bootloader's area of chip "
+                 "199: the application ends at 0x3BC0 under every bootloader version; reserve "
+                 "program memory from 0x3BC0 to 0x3FF7 for the bootloader"},
+        BadInput{"EepromBeyond256Bytes", "0 4 image 70 prog.hex tail.hex\n",
+                 ":0400000001020304F2\n:0200000400F00A\n:0100FF0055AB\n:0101000055A9\n"
+                 ":00000001FF\n",
+                 GoodTail,
+                 "prog.hex:4: data EEPROM byte at 0xF00100 lies beyond the 256 bytes of data "
+                 "EEPROM of chip 70"},
+        BadInput{"EepromOnAChipWithout", "0 5 image 199 prog.hex tail.hex\n",
+                 ":0400000001020304F2\n:0200000400F00A\n:0100000055AA\n:00000001FF\n", GoodTail,
+                 "prog.hex:3: data EEPROM byte at 0xF00000: chip 199 has no data EEPROM"},
+        BadInput{
+            "EepromBeyondTheFamily", Pic18,
+            ":0400000001020304F2\n:0200000400F00A\n:0104000055A6\n:00000001FF\n", GoodTail,
+            "prog.hex:3: address 0xF00400 lies outside the memory of the 8-bit (PIC18) family"},
+        BadInput{"TextAfterEndThatIsNoComment", Pic18,
+                 ":0400000001020304F2\n:00000001FF\n;PIC18F26K80\nPIC18F26K80\n", GoodTail,
+                 "prog.hex:4: record after the end-of-file record"},
         BadInput{"FourthByteNotZero", Pic24, GoodProgram, GoodTail,
                  "prog.hex:1: byte 0x04 at 0x03 must be 0"},
         BadInput{"GivenTwice", Pic18, ":0400000001020304F2\n:0400000001020304F2\n:00000001FF\n",
