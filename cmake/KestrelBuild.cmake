@@ -1,17 +1,27 @@
-# kestrel_add_build(<build>): one build configuration from configs/<build>/.
+# kestrel_add_build(<build> [CONFIG_DIR <dir>] [IMAGES <manifest>] [CLI_ONLY]): one build
+# configuration from configs/<build>/, or from <dir>, carrying the images that images/data/'s
+# manifest names, or <manifest>; CLI_ONLY leaves out the desktop program (test builds).
 #
 # A build is its own configuration data (configs/<build>/config.cpp and build.cmake) plus the
 # image data generated from images/data/ with the build's scrambling constant. Everything else is
 # compiled once into the shared libraries, so a build adds one small library and its executables.
 #
 # Folders hook in by defining these functions before the builds are added:
-#   kestrel_generate_images(<build> <key> <out-var>)  generated image sources (tools/)
+#   kestrel_generate_images(<build> <key> <manifest> <out-var>)  generated image sources (tools/)
 #   kestrel_add_cli(<build>)                          kestrel-<build>-cli (cli/)
 #   kestrel_add_desktop(<build>)                      kestrel-<build> (app/; Qt, or Windows)
 function(kestrel_add_build build)
+  cmake_parse_arguments(BUILD "CLI_ONLY" "CONFIG_DIR;IMAGES" "" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/configs/${build})
+  if(BUILD_CONFIG_DIR)
+    set(dir ${BUILD_CONFIG_DIR})
+  endif()
+  set(manifest ${PROJECT_SOURCE_DIR}/images/data/images.manifest)
+  if(BUILD_IMAGES)
+    set(manifest ${BUILD_IMAGES})
+  endif()
   if(NOT EXISTS ${dir}/build.cmake)
-    message(FATAL_ERROR "configs/${build}/build.cmake is missing")
+    message(FATAL_ERROR "${dir}/build.cmake is missing")
   endif()
   include(${dir}/build.cmake)
   foreach(var KESTREL_SCRAMBLE_KEY KESTREL_ACCESS_STRING)
@@ -26,7 +36,7 @@ function(kestrel_add_build build)
 
   set(sources ${dir}/config.cpp)
   if(COMMAND kestrel_generate_images)
-    kestrel_generate_images(${build} ${KESTREL_SCRAMBLE_KEY} image_sources)
+    kestrel_generate_images(${build} ${KESTREL_SCRAMBLE_KEY} ${manifest} image_sources)
     list(APPEND sources ${image_sources})
   endif()
   # Object files rather than an archive: the shared libraries refer to the build's data, and
@@ -40,7 +50,7 @@ function(kestrel_add_build build)
   if(COMMAND kestrel_add_cli)
     kestrel_add_cli(${build})
   endif()
-  if(KESTREL_DESKTOP AND COMMAND kestrel_add_desktop)
+  if(KESTREL_DESKTOP AND NOT BUILD_CLI_ONLY AND COMMAND kestrel_add_desktop)
     kestrel_add_desktop(${build})
   endif()
 endfunction()

@@ -312,4 +312,28 @@ TEST_F(EndToEnd, InterruptStopsTheRunWithUserAbort) {
   EXPECT_FALSE(Shows(run.output, " Program Ok ")) << run.output;
 }
 
+// A PIC18F2580 program as XC8 links it by default, at the top of flash, is refused when the build
+// makes its image; the same program linked with the bootloader's area reserved is written whole.
+TEST_F(EndToEnd, TopOfFlashImageIsRefusedAtBuildTimeAndTheReservedOneIsWritten) {
+  const pid_t tool = Spawn({KESTREL_IMAGE, "--key", "0x3C", "--output", dir + "/image_data.cpp",
+                            MAKER_DATA_DIR "/top_of_flash_67.manifest"},
+                           environment, dir + "/tool.out");
+  EXPECT_EQ(WaitExit(tool, 20s), 1);
+  EXPECT_NE(ReadFile(dir + "/tool.out")
+                .find("xc8_top_of_flash_67.hex:3: program byte 0xDB at 0x7F80 lies in the "
+                      "bootloader's area of chip 67"),
+            std::string::npos)
+      << ReadFile(dir + "/tool.out");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/image_data.cpp"));
+
+  StartDevice({"--chip", "67", "--version", "5"});
+  CliRun run = RunCli(RESERVED_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
+  ExpectWrittenProperly(StopDevice());
+  const Target chip67{"xc8_reserved_67.hex",    "tail_67.hex", 1, 64, 0x7E40,
+                      {0x40, 0xEF, 0x3F, 0xF0}, false,         8};
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(MAKER_DATA_DIR, chip67)), "");
+}
+
 }  // namespace

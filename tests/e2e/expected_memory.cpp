@@ -11,6 +11,13 @@ namespace {
 // PIC18 HEX files carry the data EEPROM from this address on.
 constexpr uint32_t EepromBase = 0xF00000;
 
+// Where a HEX file's program memory ends: beyond it lie the ID locations and configuration words
+// (8-bit) and the data EEPROM, which the bootloader does not write into flash.
+uint32_t ProgramSpace(const Target& target) {
+  constexpr uint32_t Pic18ProgramSpace = 0x200000;
+  return target.addressUnit == 1 ? Pic18ProgramSpace : EepromBase;
+}
+
 void Put(Memory& memory, size_t index, uint8_t value) {
   if (memory.size() <= index) memory.resize(index + 1, -1);
   memory[index] = value;
@@ -26,7 +33,7 @@ std::vector<uint8_t> ProgramImage(const std::string& path, const Target& target)
   Memory firmware;
   for (const HexData& run : ReadIntelHex(path).data) {
     for (size_t i = 0; i < run.bytes.size(); ++i) {
-      if (run.address + i < EepromBase) Put(firmware, run.address + i, run.bytes[i]);
+      if (run.address + i < ProgramSpace(target)) Put(firmware, run.address + i, run.bytes[i]);
     }
   }
   Trim(firmware);
