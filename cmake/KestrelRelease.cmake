@@ -1,7 +1,8 @@
 # kestrel_add_release(<build>): what scripts/release packs for a build. The Windows tree gets
 # release/kestrel-<build>.wxs, the installer's source with the build's identity, version and
-# upgrade code; the Linux tree installs the build's programs as the install component <build> and
-# gets release/kestrel-<build>.cpack, the Debian package's CPack configuration.
+# upgrade code; the Linux tree installs the build's programs and the desktop program's menu entry
+# as the install component <build> and gets release/kestrel-<build>.cpack, the Debian package's
+# CPack configuration.
 
 # The upgrade code ties every version of a build's installer together, so that a newer one
 # replaces the installed one. It is derived from the build's name, never stored: renaming a
@@ -39,12 +40,18 @@ function(kestrel_add_release build)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/installer.wxs.in
                    ${release}/kestrel-${build}.wxs @ONLY)
   else()
-    foreach(program kestrel-${build} kestrel-${build}-cli)
-      if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION bin COMPONENT ${build})
-      endif()
-    endforeach()
     set(identity "${KESTREL_IDENTITY}")
+    if(TARGET kestrel-${build}-cli)
+      install(TARGETS kestrel-${build}-cli RUNTIME DESTINATION bin COMPONENT ${build})
+    endif()
+    if(TARGET kestrel-${build})
+      # The desktop program comes with its entry in the desktop's application menu.
+      install(TARGETS kestrel-${build} RUNTIME DESTINATION bin COMPONENT ${build})
+      configure_file(${PROJECT_SOURCE_DIR}/packaging/desktop-entry.in
+                     ${release}/kestrel-${build}.desktop @ONLY)
+      install(FILES ${release}/kestrel-${build}.desktop DESTINATION share/applications
+              COMPONENT ${build})
+    endif()
     configure_file(${PROJECT_SOURCE_DIR}/packaging/debian.cpack.in
                    ${release}/kestrel-${build}.cpack @ONLY)
   endif()

@@ -23,15 +23,18 @@ struct ReleasedBuild {
   const char* name;
   const char* identity;  // the Start-menu shortcut's and the product's name
   const char* version;
+  // Windows Installer compares three numbers: below this one an installed version is older.
+  const char* nextVersion;
   // Every version of a build's installer must carry the same upgrade code, or a newer one would
   // be installed beside the older instead of replacing it: these are the codes released so far.
   const char* upgradeCode;
 };
 
 const std::vector<ReleasedBuild> Builds{
-    {"updater", "KST CB 02.07.01.05", "2.7.1.5", "{103C0CF3-B675-524D-9E14-8B59CDA742ED}"},
-    {"upgrade", "DRV MX 03.01.00.12", "3.1.0.12", "{D592783A-3A96-5625-A943-5B2FA0992EE9}"},
-    {"loader", "VLR TQ 01.04.02.07", "1.4.2.7", "{13890E62-2652-519B-A6F8-7CB4FB2EEBC9}"},
+    {"updater", "KST CB 02.07.01.05", "2.7.1.5", "2.7.2", "{103C0CF3-B675-524D-9E14-8B59CDA742ED}"},
+    {"upgrade", "DRV MX 03.01.00.12", "3.1.0.12", "3.1.1",
+     "{D592783A-3A96-5625-A943-5B2FA0992EE9}"},
+    {"loader", "VLR TQ 01.04.02.07", "1.4.2.7", "1.4.3", "{13890E62-2652-519B-A6F8-7CB4FB2EEBC9}"},
 };
 
 const char* const KeyPassword = "throw-away key password";
@@ -131,12 +134,15 @@ TEST_F(Release, WithoutCertificateEveryBuildIsPackedUnsignedAndSaysSo) {
     EXPECT_NE(shortcut.find(std::string("[INSTALLDIR]kestrel-") + build.name + ".exe"),
               std::string::npos)
         << shortcut;
-    // Installed versions up to this one are removed first, whatever their fourth number.
-    const std::string upgrade = MsiTable(msi, "Upgrade");
-    EXPECT_NE(upgrade.find(std::string(build.upgradeCode) + "\t0.0.0\t"), std::string::npos)
+    // Installed versions up to this one are removed first, whatever their fourth number; a newer
+    // installed version stops this one.
+    const std::string code = build.upgradeCode, upgrade = MsiTable(msi, "Upgrade");
+    EXPECT_NE(upgrade.find(code + "\t0.0.0\t" + build.nextVersion + "\t"), std::string::npos)
         << upgrade;
+    EXPECT_NE(upgrade.find(code + "\t" + build.nextVersion + "\t\t"), std::string::npos) << upgrade;
     EXPECT_NE(MsiTable(msi, "InstallExecuteSequence").find("RemoveExistingProducts"),
               std::string::npos);
+    EXPECT_NE(MsiTable(msi, "LaunchCondition").find("NOT NEWERFOUND"), std::string::npos);
   }
   std::vector<std::string> checksummed = ChecksummedFiles(dir);
   std::sort(checksummed.begin(), checksummed.end());
