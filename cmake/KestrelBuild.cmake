@@ -70,6 +70,7 @@ function(kestrel_add_build build)
 
   set(sources ${dir}/config.cpp)
   if(COMMAND kestrel_generate_images)
+    set(KESTREL_BUILD_CONFIG_DIR ${dir})
     kestrel_generate_images(${build} ${KESTREL_SCRAMBLE_KEY} ${manifest} image_sources)
     list(APPEND sources ${image_sources})
   endif()

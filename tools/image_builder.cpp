@@ -341,8 +341,8 @@ void Scramble(std::vector<uint8_t>& program, const ChipInfo& chip, uint8_t const
 }  // namespace
 
 BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant) {
-  BuiltImage image{entry.row, entry.column, {0xFF}, {0xFF}, entry.eeprom ? 1 : 0, {0xFF}, 0, 0, 0,
-                   ""};
+  BuiltImage image{
+      entry.row, entry.column, {0xFF}, {0xFF}, entry.eeprom ? 1 : 0, {0xFF}, 0, 0, 0, 0, 0, ""};
   if (entry.placeholder) return image;
 
   const ChipInfo& chip = *FindChip(entry.chipCode);  // the manifest reader checked the code
@@ -354,14 +354,20 @@ BuiltImage BuildImage(const ManifestEntry& entry, uint8_t scrambleConstant) {
   if (image.eepromCount > 0) image.eeprom = eeprom.Bytes();
   image.tail = ReadTail(entry.tailHex, entry.namedAt, chip);
 
+  // A scrambled image's codes are its bytes, read as erased flash beyond a short image.
+  const size_t codes = FamilyFacts(chip.family).imageCodesOffset;
+  const bool holdsCodes = image.program.size() > codes + 1;
+  image.boardIndex = holdsCodes ? image.program[codes] : 0xFF;
+  image.boardPreparation = holdsCodes ? image.program[codes + 1] : 0xFF;
   if (entry.plain) {
     // The programming run takes a plain image's codes from its record, not from its bytes.
-    const size_t codes = FamilyFacts(chip.family).imageCodesOffset;
     image.plain = 1;
-    if (image.program.size() > codes + 1) {
-      image.printIndex = image.program[codes];
-      image.preparationCode = image.program[codes + 1];
+    if (holdsCodes) {
+      image.printIndex = image.boardIndex;
+      image.preparationCode = image.boardPreparation;
     }
+    image.boardIndex = image.printIndex;
+    image.boardPreparation = image.preparationCode;
   } else {
     Scramble(image.program, chip, scrambleConstant);
   }

@@ -18,6 +18,9 @@ struct BuiltImage {
   int8_t plain;
   uint8_t printIndex;
   uint8_t preparationCode;
+  // The board index and preparation code the programming run reads for this image.
+  uint8_t boardIndex;
+  uint8_t boardPreparation;
   std::string warning;  // what the firmware file holds that the image leaves out; empty for nothing
 };
 

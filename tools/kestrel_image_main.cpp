@@ -12,6 +12,7 @@
 #include "tools/image_builder.h"
 #include "tools/image_manifest.h"
 #include "tools/image_source.h"
+#include "tools/image_summary.h"
 #include "tools/input_error.h"
 
 namespace {
@@ -50,6 +51,14 @@ starting with ';' after the end-of-file record are comments.
 The tail HEX holds the tail block from address 0. Program bytes are stored scrambled unless
 the image is marked plain; EEPROM and tail bytes are stored plain. A placeholder carries
 one-byte regions, with an EEPROM count of 1, or 0 when marked no-eeprom.
+
+For every image one line on stdout gives its manifest line, chip, column, row, program and
+EEPROM bytes, and the board index and preparation code that the programming run reads from it
+(image bytes 14 and 15 of an 8-bit image, 1024 and 1025 of a 16-bit one, unless it is plain),
+with the names this tool's build gives them; a warning on stderr names a board index that is
+none of the build's boards (0 and 255 stand for any board) and a preparation code without a
+name. The build runs kestrel-image-<build>, which names them as that build does; kestrel-image
+itself names them as the example builds do.
 
 Exit status: 0 done, also with warnings; 1 bad input or an output that cannot be written
 (one message "file:line: ..." with the system's reason where it has one); 2 bad usage.
@@ -109,9 +118,12 @@ int main(int argc, char** argv) {
   try {
     std::vector<std::string> inputs = {options.manifest};
     std::vector<BuiltImage> images;
+    std::vector<ImageSummary> summaries;
     for (const ManifestEntry& entry : ReadManifest(options.manifest)) {
       images.push_back(BuildImage(entry, key));
-      if (!entry.placeholder) inputs.insert(inputs.end(), {entry.programHex, entry.tailHex});
+      if (entry.placeholder) continue;
+      inputs.insert(inputs.end(), {entry.programHex, entry.tailHex});
+      summaries.push_back(SummarizeImage(entry, images.back()));
     }
     std::ostringstream source;
     WriteImageSource(source, images, std::filesystem::path(options.manifest).filename().string());
@@ -122,6 +134,10 @@ int main(int argc, char** argv) {
       if (!image.warning.empty() && warned.insert(image.warning).second) {
         std::cerr << image.warning << "\n";
       }
+    }
+    for (const ImageSummary& summary : summaries) {
+      std::cout << summary.line << std::endl;  // before its warnings, on a shared terminal too
+      for (const std::string& warning : summary.warnings) std::cerr << warning << "\n";
     }
   } catch (const InputError& error) {
     std::cerr << error.what() << "\n";

@@ -213,13 +213,18 @@ TEST_F(KestrelImage, PlaceholdersCarryOneByteRegions) {
 }
 
 // Program memory as the compilers write it: records of 16 bytes from address 0 on, bytes that look
-// like code; a 16-bit family file keeps the fourth byte of each instruction word 0.
+// like code; a 16-bit family file keeps the fourth byte of each instruction word 0. An 8-bit one
+// carries the board index 5 and the preparation code 0x84 at bytes 14 and 15, as its maker put
+// them there.
 std::string ProgramRecords(int length, bool zeroFourthByte) {
   std::string text = Record(4, 0, {0x00, 0x00});
   for (int at = 0; at < length; at += 16) {
     std::vector<uint8_t> bytes;
     for (int i = at; i < std::min(at + 16, length); ++i) {
-      bytes.push_back(zeroFourthByte && i % 4 == 3 ? 0 : static_cast<uint8_t>(i * 37 + 11));
+      uint8_t value = static_cast<uint8_t>(i * 37 + 11);
+      if (zeroFourthByte && i % 4 == 3) value = 0;
+      if (!zeroFourthByte && (i == 14 || i == 15)) value = i == 14 ? 5 : 0x84;
+      bytes.push_back(value);
     }
     text += Record(0, at, bytes);
   }
@@ -275,7 +280,7 @@ TEST_P(KestrelImageCompilerOutput, LeavesOutWhatTheBootloaderDoesNotWrite) {
   Write("images.manifest", file.manifest);
   Write("tail.hex", Tail);
   Write("prog.hex", file.withoutExtras);
-  const ToolRun bare = Generate(0x5A, "bare.cpp");
+  const ToolRun bare = Generate(0x5A, "bare.cpp", "", "2>&1 >/dev/null");
   ASSERT_EQ(bare.exitCode, 0) << bare.output;
   ASSERT_EQ(bare.output, "");
 
@@ -421,6 +426,71 @@ TEST_F(KestrelImage, ErasedFlashUpToTheTopIsLeftOut) {
   EXPECT_EQ(stored[0], 0x40);
   EXPECT_EQ(stored.back(), 0xFF);
 }
+
+// The board index and preparation code the programming run will read from an image, each with the
+// build's name for it; a code the build cannot name is warned about, since in compiler output
+// these bytes are instructions unless the maker puts them there.
+struct ImageCodes {
+  const char* name;
+  const char* manifest;
+  std::string program;
+  const char* output;  // the image's line, then its warnings
+};
+
+class KestrelImageCodes : public KestrelImage, public testing::WithParamInterface<ImageCodes> {};
+
+TEST_P(KestrelImageCodes, AreNamedOnTheImagesLine) {
+  Write("images.manifest", "0 0 placeholder\n" + std::string(GetParam().manifest));
+  Write("prog.hex", GetParam().program);
+  Write("tail.hex", Tail);
+  const ToolRun run = Generate(0x5A);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, GetParam().output);
+}
+
+// 8-bit program bytes 0 to 15 with the two codes last.
+std::string Pic18Codes(uint8_t board, uint8_t preparation) {
+  return Record(0, 0,
+                {0x40, 0xEF, 0x3F, 0xF0, 0x12, 0x00, 0x12, 0x00, 0x12, 0x00, 0x12, 0x00, 0x12, 0x00,
+                 board, preparation}) +
+         EndOfFile;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, KestrelImageCodes,
+    testing::Values(
+        ImageCodes{"BuildBoardAndNamedPreparation", "0 9 image 72 prog.hex tail.hex\n",
+                   Pic18Codes(5, 0x84),
+                   "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
+                   "board 5 (CAN-NODE), preparation 0x84 (CAN, RES)\n"},
+        ImageCodes{"PlainImageGivesItsRecordsCodes", "0 9 image 72 prog.hex tail.hex plain\n",
+                   Pic18Codes(32, 0x09),
+                   "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
+                   "board 32 (MOTOR-2X), preparation 0x09 (MDB)\n"},
+        ImageCodes{"InstructionsWhereTheCodesStand", "0 9 image 72 prog.hex tail.hex\n",
+                   Pic18Codes(0x6E, 0x8B),
+                   "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
+                   "board 110, preparation 0x8B\n"
+                   "images.manifest:2: warning: the image claims board 110, which is none of the "
+                   "build's boards: devices of the build's boards will refuse it\n"
+                   "images.manifest:2: warning: the image's preparation code 0x8B has no name\n"},
+        ImageCodes{"FixedNameIsNoBuildBoard", "0 9 image 72 prog.hex tail.hex\n",
+                   Pic18Codes(27, 0x03),
+                   "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
+                   "board 27, preparation 0x03 (RES)\n"
+                   "images.manifest:2: warning: the image claims board 27, which is none of the "
+                   "build's boards: devices of the build's boards will refuse it\n"},
+        ImageCodes{"ShortImageReadsErasedFlash", "0 9 image 72 prog.hex tail.hex\n",
+                   ":0400000001020304F2\n:00000001FF\n",
+                   "images.manifest:2: chip 72, column 9, row 0: 4 program bytes, no EEPROM; "
+                   "board 255 (any board: the run checks neither board nor preparation), "
+                   "preparation 0xFF\n"},
+        ImageCodes{
+            "Pic24CodesAtByte1024", "0 6 image 254 prog.hex tail.hex\n",
+            Record(4, 0, {0x00, 0x00}) + Record(0, 0x400, {16, 0x11, 0x00, 0x00}) + EndOfFile,
+            "images.manifest:2: chip 254, column 6, row 0: 1028 program bytes, no EEPROM; "
+            "board 16 (MOTOR-2), preparation 0x11 (CAN+SPI)\n"}),
+    [](const testing::TestParamInfo<ImageCodes>& info) { return std::string(info.param.name); });
 
 struct BadInput {
   const char* name;
