@@ -23,6 +23,7 @@
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "ui/loader_window.h"
+#include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
 #include "ui/window_ports.h"
@@ -87,6 +88,16 @@ void PressStopWhenAsked() {
   }
 }
 
+// A search opens the port afresh by marking it as opened at index -1, so a stored port that
+// reads as -1 (or as 65535, which wraps to it) is never tried and a window says nothing. Here the
+// run's only output is its texts: it shows the failure as for any other port that cannot be used.
+void ShowUntriedPort() {
+  const RunResult& result = LastRunResult();
+  if (result.code == RunCode::PortNotUsable && ConfiguredPort == -1) {
+    ShowStatus(OutcomeWords(result).c_str(), clRed, 0);
+  }
+}
+
 bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out, bool terminal) {
   CreateWindows(variant);
   const MainWindow main = FindMainWindow();
@@ -95,6 +106,7 @@ bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out,
   StartScreenLog(out, terminal);
   WatchWindow(*main.form);
   PressButton(*main.update);
+  ShowUntriedPort();
   return RunSucceeded();
 }
 
@@ -115,12 +127,14 @@ PortSummary SummaryOfRun(bool succeeded, const std::string& failure) {
   return summary;
 }
 
-// Every found device's record goes out as its run ends; a record that cannot be written is said,
-// and the run goes on.
-DeviceEnded RecordWriter(const std::string& program, const std::string& record, std::ostream& err) {
+// Every found device's record goes out as its run ends; a record that cannot be written is said
+// and noted in lost, and the run goes on: the device's own outcome stands.
+DeviceEnded RecordWriter(const std::string& program, const std::string& record, std::ostream& err,
+                         bool& lost) {
   if (record.empty()) return nullptr;
-  return [program, record, &err](const DeviceRecord& device) {
+  return [program, record, &err, &lost](const DeviceRecord& device) {
     if (!AppendRecordLine(RecordLine(device))) {
+      lost = true;
       err << program << ": the record of a device could not be written to " << record << '\n';
     }
   };
@@ -140,7 +154,8 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
     }
   }
 
-  StartRunFigures(RecordWriter(program, options.record, err));
+  bool recordLost = false;
+  StartRunFigures(RecordWriter(program, options.record, err, recordLost));
   const int stopHook = AddMessageHook(PressStopWhenAsked);
   const int figureHook = AddMessageHook(TapRunEvents);
   bool succeeded = false;
@@ -165,7 +180,8 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   DestroyWindows();
   UsePortDevice(port.index, "");
   ReleaseStopSignals();
-  return succeeded ? 0 : 1;
+  if (!succeeded) return 1;
+  return recordLost ? RecordLostStatus : 0;
 }
 
 // Two ports that are one would have the second run fail on a port the first holds.

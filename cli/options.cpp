@@ -112,5 +112,6 @@ std::string UsageText(const std::string& program, const std::string& windowName)
          "\n"
          "Exit status: 0 when the device was written (in a multi-device run: every device;\n"
          "with several ports: on every port), 1 when an update failed or was stopped, 2 when\n"
-         "the command line is wrong or the record file cannot be written.\n";
+         "the command line is wrong or the record file cannot be written, 3 when every update\n"
+         "succeeded but the record of a device could not be written.\n";
 }

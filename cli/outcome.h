@@ -6,6 +6,10 @@
 
 #include "engine/run_events.h"
 
+// Exit status of updates that all succeeded while the record of a device was lost: the devices
+// are written, the record file is not complete.
+constexpr int RecordLostStatus = 3;
+
 // The last run wrote its device and, in multi-device mode, no image is left to write.
 bool RunSucceeded(const RunResult& last, bool multiDevice, int pendingImages);
 bool RunSucceeded();

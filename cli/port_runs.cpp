@@ -6,6 +6,7 @@
 
 #include "cli/child_process.h"
 #include "cli/options.h"
+#include "cli/outcome.h"
 #include "cli/port_summary.h"
 #include "cli/stop_signals.h"
 #include "cli/text_output.h"
@@ -62,7 +63,8 @@ PortSummary SummaryOf(const PortRun& run, const ChildExit& exit) {
     summary.outcome = "ended without a result (" + exit.text + ")";
   }
   if (summary.device.empty()) summary.device = "-";
-  summary.succeeded = summary.succeeded && exit.exited && exit.code == 0;
+  summary.succeeded =
+      summary.succeeded && exit.exited && (exit.code == 0 || exit.code == RecordLostStatus);
   return summary;
 }
 
@@ -95,12 +97,16 @@ int RunPorts(const std::string& program, const std::vector<std::string>& ports,
 
   std::vector<PortSummary> summaries;
   bool allSucceeded = true;
+  bool recordLost = false;
   for (const PortRun& run : runs) {
-    summaries.push_back(SummaryOf(run, WaitChild(run.child, StopForwardingTo)));
+    const ChildExit exit = WaitChild(run.child, StopForwardingTo);
+    summaries.push_back(SummaryOf(run, exit));
     allSucceeded = allSucceeded && summaries.back().succeeded;
+    recordLost = recordLost || (exit.exited && exit.code == RecordLostStatus);
   }
   ReleaseStopSignals();
   ForgetChildren();
   WriteLine(output, SummaryTable(summaries));
-  return allSucceeded ? 0 : 1;
+  if (!allSucceeded) return 1;
+  return recordLost ? RecordLostStatus : 0;
 }

@@ -14,6 +14,7 @@
 #include "cli/outcome.h"
 #include "engine/run_events.h"
 #include "forms/headless/headless.h"
+#include "settings/settings_store.h"
 #include "tests/ui/refusing_device.h"
 #include "tests/ui/window_test.h"
 #include "ui/status.h"
@@ -96,6 +97,18 @@ TEST_F(Cli, TheRecordFileIsCheckedFirstAndGetsLinesOnlyForDevicesFound) {
   EXPECT_EQ(std::filesystem::file_size(record), 0u);
 }
 
+// A stored port that names no port is an invalid port, also -1 and 65535 (which reads as -1),
+// whose opening a search never tries.
+TEST_F(Cli, AStoredPortThatNamesNoPortEndsWithInvalidPortCom) {
+  for (const char* stored : {"-2", "-1", "65535"}) {
+    WriteSetting("com", stored, 0);
+    EXPECT_EQ(Run({}), 1) << stored;
+    EXPECT_NE(out.str().find("status: Invalid Port Com\n"), std::string::npos) << stored << "\n"
+                                                                               << out.str();
+    out.str("");
+  }
+}
+
 // Ctrl-C, SIGTERM and a closed terminal's SIGHUP each press the stop button.
 TEST_F(Cli, StopSignalsPressTheStopButton) {
   RefusingDevice device(portFolder, true);
@@ -128,28 +141,44 @@ TEST_F(Cli, ASecondStopSignalEndsAtOnceAndLeavesNothingBehind) {
 }
 
 // Success is the engine's outcome of the last run: a window that shows a success text after a
-// run that failed does not make it a success.
+// run that failed does not make it a success. Every outcome, with the text it is shown with, and
+// the words of the production line's table.
 TEST_F(Cli, OnlyAWrittenDeviceWithNoImageLeftCountsAsSuccess) {
   struct Case {
     RunCode code;
+    const char* text;
     bool multiDevice;
     int pending;
     bool succeeded;
+    const char* words;
   };
   const Case cases[] = {
-      {RunCode::Written, false, 0, true},
-      {RunCode::Written, false, 2, true},
-      {RunCode::Written, true, 0, true},
-      {RunCode::Written, true, 1, false},
-      {RunCode::Running, false, 0, false},
-      {RunCode::NoResponse, false, 0, false},
-      {RunCode::UserAbort, false, 0, false},
-      {RunCode::DeviceNotFound, true, 0, false},
-      {RunCode::ImageNotSuitable, false, 0, false},
+      {RunCode::Written, " Program Ok ", false, 0, true, "Program Ok"},
+      {RunCode::Written, " Program Ok ", false, 2, true, "Program Ok"},
+      {RunCode::Written, " Program Ok ", true, 0, true, "Program Ok"},
+      {RunCode::Written, " Program Ok ", true, 1, false, "Program Ok"},
+      {RunCode::Running, "", false, 0, false, "no outcome"},
+      {RunCode::NoResponse, " not Response ", false, 0, false, "not Response"},
+      {RunCode::UserAbort, " User Abort !! ", false, 0, false, "User Abort !!"},
+      {RunCode::ChecksumError, " CHK Error !! ", false, 0, false, "CHK Error !!"},
+      {RunCode::IncompatibleBootloader, " Incompatible Bootloader !! ", false, 0, false,
+       "Incompatible Bootloader !!"},
+      {RunCode::PortNotUsable, "", false, 0, false, "Invalid Port Com"},
+      {RunCode::DeviceNotFound, "", false, 0, false, "Device not Found"},
+      {RunCode::DeviceNotFound, "", true, 0, false, "Device not Found"},
+      {RunCode::UnknownDevice, " Error !! ", false, 0, false, "Error !!"},
+      {RunCode::NoImage, " No Hex inside !! ", false, 0, false, "No Hex inside !!"},
+      {RunCode::ImageTooBig, " Hex too Big !! ", false, 0, false, "Hex too Big !!"},
+      {RunCode::ImageTooBig, " Hex too Big !! ", true, 0, false, "Hex too Big !!"},
+      {RunCode::ImageNotSuitable, "MOTOR-2 - Preparation 11", false, 0, false,
+       "MOTOR-2 - Preparation 11"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RunSucceeded(RunResult{c.code, ""}, c.multiDevice, c.pending), c.succeeded)
-        << static_cast<int>(c.code) << " multi " << c.multiDevice << " pending " << c.pending;
+    const RunResult result{c.code, c.text};
+    EXPECT_EQ(RunSucceeded(result, c.multiDevice, c.pending), c.succeeded)
+        << c.text << " (" << static_cast<int>(c.code) << ") multi " << c.multiDevice << " pending "
+        << c.pending;
+    EXPECT_EQ(OutcomeWords(result), c.words);
   }
 
   TForm1 updater;

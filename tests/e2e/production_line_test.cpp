@@ -239,6 +239,28 @@ TEST_F(ProductionLine, ThreePortsOneFailingGiveTheirTableExit1AndThreeRecords) {
       << ReadFile(record);
 }
 
+// A record that cannot be written (a full disk) leaves the written devices written: their
+// outcomes are shown and kept in the table, and the exit status says that the record is short.
+TEST_F(ProductionLine, ARecordThatCannotBeWrittenExits3WithTheOutcomesKept) {
+  for (int n : {1, 2}) {
+    StartDevice(n, {"--chip", "254", "--version", "9", "--print", "16", "--prep", "0x11"});
+  }
+  const pid_t cli = StartCli({"--port", "COM1", "--port", "COM2", "--record", "/dev/full"});
+  EXPECT_EQ(WaitExit(cli, 60s), 3);
+  const std::string output = ReadFile(dir + "/cli.out");
+  using Row = std::vector<std::string>;
+  for (const char* port : {"COM1", "COM2"}) {
+    EXPECT_NE(output.find(std::string(port) + ": status:  Program Ok \n"), std::string::npos)
+        << output;
+    EXPECT_EQ(TableRow(output, port),
+              (Row{port, "24HJ64, MOTOR-2, bootloader 9", "Program Ok", "34500", "0"}))
+        << output;
+  }
+  EXPECT_NE(output.find("the record of a device could not be written to /dev/full"),
+            std::string::npos)
+      << output;
+}
+
 class ProductionLineStop : public ProductionLine, public ::testing::WithParamInterface<int> {};
 
 // The stop reaches every port's run, which ends between two frames; no process and no private
