@@ -6,6 +6,7 @@
 
 #include "device/line_faults.h"
 #include "device/simulated_chips.h"
+#include "device/wake_bytes.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ constexpr uint8_t Ack = 'K';
 constexpr uint8_t Refusal = 'N';
 constexpr uint8_t VersionMark = 'V';
 constexpr uint8_t RecordMark = 'R';
-constexpr std::array<uint8_t, 3> WakeBytes{0xC2, 0xC5, 0xC6};
 constexpr uint8_t EnterProgramByte = 0xCC;
 constexpr uint8_t EepromCommand = 0x40;
 constexpr size_t EepromFrameLength = 6;
@@ -60,10 +60,6 @@ BootloaderState State;
 
 DeviceRecord& Current() {
   return State.devices[State.current];
-}
-
-bool IsWakeByte(uint8_t byte) {
-  return std::find(WakeBytes.begin(), WakeBytes.end(), byte) != WakeBytes.end();
 }
 
 bool IsControlByte(uint8_t byte) {
@@ -146,7 +142,8 @@ DeviceRecord* AnsweringDevice() {
   return nullptr;
 }
 
-std::vector<uint8_t> Wake() {
+std::vector<uint8_t> Wake(uint8_t byte) {
+  if (!HearWakeByte(State.totals.wakes, byte, State.options.answeredWakeByte)) return {};
   if (State.options.faults.onlyRefuse) {
     ++State.totals.faults;
     return {Refusal};
@@ -334,7 +331,7 @@ size_t NominalFrameLength(uint8_t firstByte) {
 // The bootloader's handling of one byte as the line delivered it.
 std::vector<uint8_t> TakeByte(uint8_t byte) {
   if (State.frame.empty()) {
-    if (IsWakeByte(byte)) return Wake();
+    if (IsWakeByte(byte)) return Wake(byte);
     if (Listening() && byte == EnterProgramByte) {
       // A device that answered once more may be programmed again instead.
       State.phase = Phase::Listening;

@@ -10,6 +10,7 @@
 
 #include "device/device_options.h"
 #include "device/device_record.h"
+#include "device/wake_bytes.h"
 
 struct RunCounts {
   int frames = 0;  // checked frames of all devices, resends not counted
@@ -23,6 +24,7 @@ struct RunCounts {
   int discardedBytes = 0;  // bytes that came after a frame's end, with it
   int framesBeforeProgramMode = 0;
   int identifications = 0;
+  WakeCounts wakes;
 };
 
 void StartBootloader(const DeviceOptions& options);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "device/wake_bytes.h"
 #include "serial/port_names.h"
 
 namespace {
@@ -218,7 +219,7 @@ struct RunOption {
   RunSetter apply;
 };
 
-const std::array<RunOption, 20> RunOptions{{
+const std::array<RunOption, 21> RunOptions{{
     {"--key", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        uint8_t key;
@@ -282,6 +283,17 @@ const std::array<RunOption, 20> RunOptions{{
      }},
     {"--stay", false,
      [](DeviceOptions& o, const std::string&, std::string&) { return o.stay = true; }},
+    {"--wake-byte", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       uint8_t byte;
+       if (!SetNumber(byte, v, 0, 255, "--wake-byte", e)) return false;
+       if (!IsWakeByte(byte)) {
+         e = "--wake-byte takes 0xC2, 0xC5 or 0xC6, not \"" + v + "\"";
+         return false;
+       }
+       o.answeredWakeByte = byte;
+       return true;
+     }},
     {"--idle-timeout", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        return SetNumber(o.idleTimeoutSeconds, v, 1, 86400, "--idle-timeout", e);
@@ -467,6 +479,8 @@ Line and run:
   --com n               $XDG_RUNTIME_DIR/kestrel/ports), removed on exit
   --stay                keep running after the last device was written; it then answers as a
                         fresh device again
+  --wake-byte B         answer only the wake-up byte B (0xC2, 0xC5 or 0xC6); the others are
+                        counted and left unanswered
   --idle-timeout S      exit when nothing has arrived for S seconds
 
 The device exits on SIGINT, SIGTERM or SIGHUP, after --vanish-after, or 2.5 s after the last
@@ -477,9 +491,9 @@ device was written (unless --stay). On exit it writes:
   --eeprom-out F        the EEPROM it received, as Intel HEX from address 0
   --summary F           the one-line JSON summary (frames, resends, faults, the line faults by
                         kind and the stray K answers among them, protected-area violations,
-                        frames before programming mode, wrong jumps; per device also whether the
-                        reset vector was written, the jump target and whether it is the entry)
-                        into F instead of stdout
+                        frames before programming mode, wrong jumps, the wake-up bytes received
+                        by byte; per device also whether the reset vector was written, the jump
+                        target and whether it is the entry) into F instead of stdout
   --help                this text
 
 Exit status: 0 after a normal end, 2 for bad arguments, 1 when the pseudo-terminal, the link or

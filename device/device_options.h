@@ -69,7 +69,8 @@ struct DeviceOptions {
   uint32_t paceBaud = 0;  // 0: no pacing
   int linkIndex = -1;     // port index of the comN link; -1: none
   bool stay = false;
-  int idleTimeoutSeconds = 0;  // 0: none
+  std::optional<uint8_t> answeredWakeByte;  // none: every wake-up byte is answered
+  int idleTimeoutSeconds = 0;               // 0: none
   std::string flashOut;
   std::string eepromOut;
   std::string summaryOut;  // empty: stdout

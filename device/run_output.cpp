@@ -122,6 +122,7 @@ std::string SummaryJson(const std::string& endReason) {
       .Field("discardedBytes", totals.discardedBytes)
       .Field("framesBeforeProgramMode", totals.framesBeforeProgramMode)
       .Field("wrongJumps", wrongJumps)
+      .Field("wakeBytes", WakeBytesJson(totals.wakes))
       .Field("devices", JsonList(devices, DeviceJson))
       .Text();
 }

@@ -80,6 +80,21 @@ TEST_F(BootloaderTest, EveryWakeByteGetsTheIdentificationOfTheConfiguredDevice) 
   EXPECT_EQ(RunTotals().ignoredBytes, 2);
 }
 
+// The summary says which wake-up bytes came; told one, the bootloader answers that one alone.
+TEST_F(BootloaderTest, EveryWakeByteIsCountedAndAToldOneIsTheOnlyOneAnswered) {
+  DeviceOptions options = Line({Device(254, 9, 16, 0x11)});
+  options.answeredWakeByte = 0xC5;
+  StartBootloader(options);
+  EXPECT_EQ(Feed({0xC2}), Bytes{});
+  EXPECT_EQ(Feed({0xC6}), Bytes{});
+  EXPECT_EQ(Feed({0xC6}), Bytes{});
+  EXPECT_EQ(Feed({0xC5}), (Bytes{0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B}));
+  EXPECT_EQ(SimulatedDevices()[0].counts.identifications, 1);
+  const std::string summary = SummaryJson("test");
+  EXPECT_NE(summary.find("\"wakeBytes\":{\"C2\":1,\"C5\":1,\"C6\":2}"), std::string::npos)
+      << summary;
+}
+
 TEST_F(BootloaderTest, AnOldBootloaderAnswersItsChipCodeAndK) {
   DeviceProfile old = Device(66, 0);
   old.oldBootloader = true;

@@ -45,11 +45,11 @@ TEST(DeviceOptions, FaultsLineAndOutputs) {
   DeviceOptions options;
   std::string error;
   ASSERT_TRUE(ParseDeviceOptions(
-      {"--chip",      "72",     "--refuse",  "3",      "--refuse",       "5x4",
-       "--silent",    "7",      "--noise",   "12",     "--vanish-after", "9",
-       "--pace",      "115200", "--com",     "3",      "--key",          "0x5A",
-       "--flash-out", "f.hex",  "--summary", "s.json", "--stay",         "--idle-timeout",
-       "30"},
+      {"--chip",      "72",          "--refuse",  "3",      "--refuse",       "5x4",
+       "--silent",    "7",           "--noise",   "12",     "--vanish-after", "9",
+       "--pace",      "115200",      "--com",     "3",      "--key",          "0x5A",
+       "--flash-out", "f.hex",       "--summary", "s.json", "--stay",         "--idle-timeout",
+       "30",          "--wake-byte", "0xC6"},
       options, error))
       << error;
   ASSERT_EQ(options.faults.refusals.size(), 2u);
@@ -67,6 +67,7 @@ TEST(DeviceOptions, FaultsLineAndOutputs) {
   EXPECT_EQ(options.summaryOut, "s.json");
   EXPECT_TRUE(options.stay);
   EXPECT_EQ(options.idleTimeoutSeconds, 30);
+  EXPECT_EQ(options.answeredWakeByte, 0xC6);
 
   DeviceOptions linked;
   ASSERT_TRUE(ParseDeviceOptions({"--chip", "1", "--link", "com257"}, linked, error));
@@ -131,6 +132,7 @@ TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
       {"--chip", "254", "--late-ack", "0"},
       {"--chip", "254", "--late-ack", "3:"},
       {"--chip", "254", "--seed", "x"},
+      {"--chip", "254", "--wake-byte", "0xCC"},
   };
   for (const std::vector<std::string>& args : cases) {
     DeviceOptions options;

@@ -59,8 +59,9 @@ class EndToEnd : public ::testing::Test {
     }
   }
 
-  pid_t StartCli(const std::string& program, const std::string& port = "COM1") {
-    return Spawn({program, "--port", port}, environment, dir + "/cli.out");
+  pid_t StartCli(const std::string& program, const std::string& port = "COM1",
+                 Session session = Session::Shared) {
+    return Spawn({program, "--port", port}, environment, dir + "/cli.out", session);
   }
 
   CliRun Finish(pid_t cli, std::chrono::seconds timeout = 60s) {
@@ -68,8 +69,9 @@ class EndToEnd : public ::testing::Test {
     return {status, ReadFile(dir + "/cli.out")};
   }
 
-  CliRun RunCli(const std::string& program, const std::string& port = "COM1") {
-    return Finish(StartCli(program, port));
+  CliRun RunCli(const std::string& program, const std::string& port = "COM1",
+                Session session = Session::Shared) {
+    return Finish(StartCli(program, port, session));
   }
 
   // Ends the device, which then writes its memories and summary.
@@ -137,6 +139,17 @@ void ExpectWrittenProperly(const std::string& summary, int devices = 1) {
   EXPECT_EQ(Occurrences(summary, "\"jumpCorrect\":true"), devices) << summary;
 }
 
+// The device heard the build's wake-up byte and no other; told to, it answers no other either.
+void ExpectOnlyWakeByte(const std::string& summary, const std::string& wake) {
+  for (const char* byte : {"C2", "C5", "C6"}) {
+    if (wake == byte) {
+      EXPECT_GT(SummaryField(summary, byte), 0) << summary;
+    } else {
+      EXPECT_EQ(SummaryField(summary, byte), 0) << byte << ": " << summary;
+    }
+  }
+}
+
 TEST_F(EndToEnd, UpdaterWritesChip254WithReleaseRecordAndSkipRange) {
   Args args = Device254;
   args.insert(args.end(), {"--release", "Motor release 2.1", "--skip-start", "0x1000",
@@ -161,12 +174,13 @@ TEST_F(EndToEnd, UpdaterGoesOnWhenTheReleaseRecordNeverEnds) {
 }
 
 TEST_F(EndToEnd, UpdaterWritesChip72WithItsEeprom) {
-  StartDevice(Device72);
+  StartDevice(With(Device72, {"--wake-byte", "0xC2"}));
   CliRun run = RunCli(UPDATER_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
   std::string summary = StopDevice();
   ExpectWrittenProperly(summary);
+  ExpectOnlyWakeByte(summary, "C2");
   EXPECT_EQ(SummaryField(summary, "programMode"), 1) << summary;
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72)), "");
   EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72)), "");
@@ -184,13 +198,15 @@ TEST_F(EndToEnd, UpdaterWritesAVersion4BootloaderWithoutProgrammingMode) {
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72Old)), "");
 }
 
+// The example Loader identity names no wake-up selector: it wakes with 0xC2, as the Updater does.
 TEST_F(EndToEnd, LoaderWritesAnOldBootloaderWithoutV) {
-  StartDevice({"--chip", "72", "--version", "0", "--old"});
+  StartDevice({"--chip", "72", "--version", "0", "--old", "--wake-byte", "0xC2"});
   CliRun run = RunCli(LOADER_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, "Successfully updated")) << run.output;
   std::string summary = StopDevice();
   ExpectWrittenProperly(summary);
+  ExpectOnlyWakeByte(summary, "C2");
   EXPECT_EQ(SummaryField(summary, "programMode"), 0) << summary;
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip72Old)), "");
   EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72Old)), "");
@@ -198,12 +214,14 @@ TEST_F(EndToEnd, LoaderWritesAnOldBootloaderWithoutV) {
 
 TEST_F(EndToEnd, UpgradeWritesBothImagesIntoTwoDevicesInOneRun) {
   StartDevice({"--device", "chip=254,version=9,print=16,prep=0x11", "--device",
-               "chip=72,version=5,print=5,prep=0x84"});
+               "chip=72,version=5,print=5,prep=0x84", "--wake-byte", "0xC5"});
   CliRun run = RunCli(UPGRADE_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
   // Two pending images: the bar counts up to its maximum, one step per written device.
   EXPECT_EQ(ImageBar(run.output), (std::vector<std::string>{"0/3", "2/3", "3/3"})) << run.output;
-  ExpectWrittenProperly(StopDevice(), 2);
+  const std::string summary = StopDevice();
+  ExpectWrittenProperly(summary, 2);
+  ExpectOnlyWakeByte(summary, "C5");
   EXPECT_EQ(MemoryDifference(Flash("flash-1.hex"), ExpectedFlash(DATA_DIR, Chip254)), "");
   EXPECT_EQ(MemoryDifference(Flash("flash-2.hex"), ExpectedFlash(DATA_DIR, Chip72)), "");
   EXPECT_EQ(MemoryDifference(Eeprom("eeprom-2.hex"), ExpectedEeprom(DATA_DIR, Chip72)), "");
@@ -244,6 +262,7 @@ struct FailureCase {
   const char* name;
   Args device;
   const char* text;
+  Session session = Session::Shared;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -255,7 +274,7 @@ class Failures : public EndToEnd, public ::testing::WithParamInterface<FailureCa
 TEST_P(Failures, EndWithTheirTextAndExitStatusOne) {
   const FailureCase& c = GetParam();
   StartDevice(c.device);
-  CliRun run = RunCli(UPDATER_CLI);
+  CliRun run = RunCli(UPDATER_CLI, "COM1", c.session);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(Shows(run.output, c.text)) << run.output;
 }
@@ -274,7 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--chip", "254", "--version", "9", "--print", "5", "--prep", "0x11"},
                     "MOTOR-2 - Preparation 11"},
         FailureCase{"OnlyRefusals", {"--chip", "254", "--only-n"}, "Device not Found"},
-        FailureCase{"VanishesMidRun", With(Device254, {"--vanish-after", "5"}), " not Response "}),
+        // In a session of its own the port could become the program's controlling terminal, and
+        // its hangup would then end the program instead of the run.
+        FailureCase{"VanishesMidRun", With(Device254, {"--vanish-after", "5"}), " not Response ",
+                    Session::Own}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A port with nothing behind it: 100 wake-up bytes of 100 ms each.
