@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       }
     }
     for (const ImageSummary& summary : summaries) {
-      std::cout << summary.line << std::endl;  // before its warnings, on a shared terminal too
+      std::cout << summary.line << std::endl;  // before its warnings on a shared terminal
       for (const std::string& warning : summary.warnings) std::cerr << warning << "\n";
     }
   } catch (const InputError& error) {

@@ -434,7 +434,8 @@ struct ImageCodes {
   const char* name;
   const char* manifest;
   std::string program;
-  const char* output;  // the image's line, then its warnings
+  const char* line;      // the whole of stdout
+  const char* warnings;  // the whole of stderr
 };
 
 class KestrelImageCodes : public KestrelImage, public testing::WithParamInterface<ImageCodes> {};
@@ -443,9 +444,10 @@ TEST_P(KestrelImageCodes, AreNamedOnTheImagesLine) {
   Write("images.manifest", "0 0 placeholder\n" + std::string(GetParam().manifest));
   Write("prog.hex", GetParam().program);
   Write("tail.hex", Tail);
-  const ToolRun run = Generate(0x5A);
+  const ToolRun run = Generate(0x5A, "out.cpp", "", "2>errors.txt");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, GetParam().output);
+  EXPECT_EQ(run.output, GetParam().line);
+  EXPECT_EQ(Text("errors.txt"), GetParam().warnings);
 }
 
 // 8-bit program bytes 0 to 15 with the two codes last.
@@ -462,34 +464,38 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCodes{"BuildBoardAndNamedPreparation", "0 9 image 72 prog.hex tail.hex\n",
                    Pic18Codes(5, 0x84),
                    "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
-                   "board 5 (CAN-NODE), preparation 0x84 (CAN, RES)\n"},
+                   "board 5 (CAN-NODE), preparation 0x84 (CAN, RES)\n",
+                   ""},
         ImageCodes{"PlainImageGivesItsRecordsCodes", "0 9 image 72 prog.hex tail.hex plain\n",
                    Pic18Codes(32, 0x09),
                    "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
-                   "board 32 (MOTOR-2X), preparation 0x09 (MDB)\n"},
+                   "board 32 (MOTOR-2X), preparation 0x09 (MDB)\n",
+                   ""},
         ImageCodes{"InstructionsWhereTheCodesStand", "0 9 image 72 prog.hex tail.hex\n",
                    Pic18Codes(0x6E, 0x8B),
                    "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
-                   "board 110, preparation 0x8B\n"
+                   "board 110, preparation 0x8B\n",
                    "images.manifest:2: warning: the image claims board 110, which is none of the "
                    "build's boards: devices of the build's boards will refuse it\n"
                    "images.manifest:2: warning: the image's preparation code 0x8B has no name\n"},
         ImageCodes{"FixedNameIsNoBuildBoard", "0 9 image 72 prog.hex tail.hex\n",
                    Pic18Codes(27, 0x03),
                    "images.manifest:2: chip 72, column 9, row 0: 16 program bytes, no EEPROM; "
-                   "board 27, preparation 0x03 (RES)\n"
+                   "board 27, preparation 0x03 (RES)\n",
                    "images.manifest:2: warning: the image claims board 27, which is none of the "
                    "build's boards: devices of the build's boards will refuse it\n"},
         ImageCodes{"ShortImageReadsErasedFlash", "0 9 image 72 prog.hex tail.hex\n",
                    ":0400000001020304F2\n:00000001FF\n",
                    "images.manifest:2: chip 72, column 9, row 0: 4 program bytes, no EEPROM; "
                    "board 255 (any board: the run checks neither board nor preparation), "
-                   "preparation 0xFF\n"},
+                   "preparation 0xFF\n",
+                   ""},
         ImageCodes{
             "Pic24CodesAtByte1024", "0 6 image 254 prog.hex tail.hex\n",
             Record(4, 0, {0x00, 0x00}) + Record(0, 0x400, {16, 0x11, 0x00, 0x00}) + EndOfFile,
             "images.manifest:2: chip 254, column 6, row 0: 1028 program bytes, no EEPROM; "
-            "board 16 (MOTOR-2), preparation 0x11 (CAN+SPI)\n"}),
+            "board 16 (MOTOR-2), preparation 0x11 (CAN+SPI)\n",
+            ""}),
     [](const testing::TestParamInfo<ImageCodes>& info) { return std::string(info.param.name); });
 
 struct BadInput {
