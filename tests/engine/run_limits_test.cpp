@@ -12,13 +12,12 @@
 #include "app/build_config.h"
 #include "engine/link.h"
 #include "engine/programming_run.h"
-#include "engine/reply.h"
 #include "engine/run_events.h"
 #include "engine/search.h"
 #include "fake_link.h"
-#include "images/chip_layout.h"
 #include "images/region_table.h"
 #include "images/scramble_key.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -63,21 +62,11 @@ Bytes Identification(uint8_t chip, uint8_t version) {
 class RunLimits : public ::testing::Test {
  protected:
   void SetUp() override { Fresh(); }
-  void TearDown() override {
-    SetLink(nullptr);
-    ResetRunEvents();
-    ResetRegionState();
-    WakeSelector = 0;
-  }
+  void TearDown() override { ResetProgramState(); }
 
   // Start-of-program state and a new device on a new link.
   void Fresh() {
-    ResetReplyState();
-    ResetRunEvents();
-    ResetRegionState();
-    ResetChipLayout();
-    MultiDeviceMode = 0;
-    WakeSelector = 0;
+    ResetProgramState();
     link = std::make_unique<FakeLink>();
     SetLink(link.get());
     events = IdentifiedEvents{};
