@@ -64,9 +64,20 @@ std::string OlderInstaller(const std::string& dir, const std::string& zip) {
   return msi;
 }
 
-TEST(ReleaseUnderWine, ReplacesTheOlderVersionRunsInstalledAndUninstallsLeavingNothing) {
-  char pattern[] = "/tmp/kestrel-release-wine-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+// The folder goes only after the test's Wine session has ended its wineserver, which it finds by
+// the prefix in that folder.
+class ReleaseUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrel-release-wine-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string dir;
+};
+
+TEST_F(ReleaseUnderWine, ReplacesTheOlderVersionRunsInstalledAndUninstallsLeavingNothing) {
   const CommandRun release = MakeRelease(dir, {"updater"});
   ASSERT_EQ(release.status, 0) << release.output;
   const std::string msi = ReleaseFile(dir, "updater", "2.7.1.5", "msi");
@@ -121,7 +132,6 @@ TEST(ReleaseUnderWine, ReplacesTheOlderVersionRunsInstalledAndUninstallsLeavingN
   }
   EXPECT_EQ(left, std::vector<std::string>{});
   device.Stop();
-  fs::remove_all(dir);
 }
 
 }  // namespace
