@@ -230,6 +230,7 @@ std::string Refusal(const ChipInfo& chip, const Region& program, uint64_t addres
   const std::string chipName = "chip " + std::to_string(chip.chipCode);
   const bool inFlash =
       chip.family == ChipFamily::Pic24 || address < static_cast<uint64_t>(chip.flashSize);
+  if (address < memory.programSpace && inFlash && value == program.Erased(address)) return "";
   if (address < memory.programSpace && InFlashConfiguration(chip, address)) {
     return "address " + AddressText(chip, address) +
            " holds configuration words of a part that keeps them at the end of its flash "
@@ -238,7 +239,6 @@ std::string Refusal(const ChipInfo& chip, const Region& program, uint64_t addres
            chipName + ", whose configuration words lie at program counter 0xF80000";
   }
   if (address < memory.programSpace && inFlash) {
-    if (value == program.Erased(address)) return "";
     return "program byte " + Hex(value) + " at " + AddressText(chip, address) +
            (chip.family == ChipFamily::Pic18 ? " lies in the bootloader's area of "
                                              : " lies beyond the application area of ") +

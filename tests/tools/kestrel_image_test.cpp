@@ -411,21 +411,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A full-memory export fills the whole flash, the bootloader's area too, with erased bytes: they
 // are left out, and the image ends at the application end.
-TEST_F(KestrelImage, ErasedFlashUpToTheTopIsLeftOut) {
-  std::string program = Record(4, 0, {0x00, 0x00}) + Record(0, 0, {0x40, 0xEF, 0x3F, 0xF0});
-  const std::vector<uint8_t> erased(16, 0xFF);
-  for (int at = 0x10; at < 0x8000; at += 16) program += Record(0, at, erased);
+struct FullExport {
+  const char* name;
+  const char* manifest;
+  const char* array;
+  std::vector<uint8_t> firstRecord;
+  std::vector<uint8_t> erased;  // one record's worth
+  int flashEnd;                 // HEX bytes
+  size_t imageSize;
+};
+
+class KestrelImageFullExport : public KestrelImage,
+                               public testing::WithParamInterface<FullExport> {};
+
+TEST_P(KestrelImageFullExport, LeavesOutErasedFlashAboveTheApplicationEnd) {
+  const FullExport& file = GetParam();
+  std::string program = Record(0, 0, file.firstRecord);
+  for (int at = 0x10; at < file.flashEnd; at += 16) {
+    if (at % 0x10000 == 0) program += Record(4, 0, {0x00, static_cast<uint8_t>(at >> 16)});
+    program += Record(0, at & 0xFFFF, file.erased);
+  }
   Write("prog.hex", program + EndOfFile);
   Write("tail.hex", Tail);
-  Write("images.manifest", "0 1 image 67 prog.hex tail.hex plain\n");
+  Write("images.manifest", file.manifest);
 
   const ToolRun run = Generate(0x5A);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  const std::vector<uint8_t> stored = Array("programRow0Column1");
-  ASSERT_EQ(stored.size(), 0x7E40u);
-  EXPECT_EQ(stored[0], 0x40);
-  EXPECT_EQ(stored.back(), 0xFF);
+  const std::vector<uint8_t> stored = Array(file.array);
+  ASSERT_EQ(stored.size(), file.imageSize);
+  EXPECT_EQ(stored[0], file.firstRecord[0]);
+  EXPECT_EQ(stored[stored.size() - 2], 0xFF);
 }
+
+const std::vector<uint8_t> ErasedBytes(16, 0xFF);
+const std::vector<uint8_t> ErasedWords = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
+                                          0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, KestrelImageFullExport,
+    testing::Values(FullExport{"Pic18F2580",
+                               "0 1 image 67 prog.hex tail.hex plain\n",
+                               "programRow0Column1",
+                               {0x40, 0xEF, 0x3F, 0xF0},
+                               ErasedBytes,
+                               0x8000,
+                               0x7E40},
+                    // Up to the end of the PIC24HJ64's flash, program counter 0xAC00, past the
+                    // words where other parts keep their configuration.
+                    FullExport{"Pic24HJ64",
+                               "0 6 image 254 prog.hex tail.hex plain\n",
+                               "programRow0Column6",
+                               {0x00, 0x02, 0x04, 0x00},
+                               ErasedWords,
+                               0x15800,
+                               0x14F00}),
+    [](const testing::TestParamInfo<FullExport>& info) { return std::string(info.param.name); });
 
 // The board index and preparation code the programming run will read from an image, each with the
 // build's name for it; a code the build cannot name is warned about, since in compiler output
