@@ -212,6 +212,24 @@ TEST_F(EndToEnd, LoaderWritesAnOldBootloaderWithoutV) {
   EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72Old)), "");
 }
 
+// A Loader identity with a keyword of selector 1 wakes with 0xC6, one with the selector 2 keyword
+// with 0xC5; each device answers only that byte.
+TEST_F(EndToEnd, LoaderSelectorsWakeWithTheirOwnByte) {
+  struct Case {
+    const char* cli;
+    const char* wake;
+    const char* counted;
+  };
+  for (const Case& c :
+       {Case{WAKE_SELECTOR1_CLI, "0xC6", "C6"}, Case{WAKE_SELECTOR2_CLI, "0xC5", "C5"}}) {
+    StartDevice({"--chip", "67", "--version", "5", "--wake-byte", c.wake});
+    CliRun run = RunCli(c.cli);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Shows(run.output, "Successfully updated")) << run.output;
+    ExpectOnlyWakeByte(StopDevice(), c.counted);
+  }
+}
+
 TEST_F(EndToEnd, UpgradeWritesBothImagesIntoTwoDevicesInOneRun) {
   StartDevice({"--device", "chip=254,version=9,print=16,prep=0x11", "--device",
                "chip=72,version=5,print=5,prep=0x84", "--wake-byte", "0xC5"});
