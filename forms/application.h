@@ -8,8 +8,13 @@
 #include "forms/controls.h"
 
 constexpr unsigned MessageBoxOk = 0x0;
+constexpr unsigned MessageBoxYesNo = 0x4;
+constexpr unsigned MessageBoxIconWarning = 0x30;
+constexpr unsigned MessageBoxSecondDefault = 0x100;  // the second button answers Return
 constexpr unsigned MessageBoxOnTop = 0x40000;
 constexpr int MessageAnswerOk = 1;
+constexpr int MessageAnswerYes = 6;
+constexpr int MessageAnswerNo = 7;
 
 struct TextExtent {
   int width = 0, height = 0;

@@ -233,9 +233,18 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
+  if (onCloseQuery && !onCloseQuery()) return;
   if (onClose) onClose();
   SetVisible(false);
   if (Application.mainForm == this) CurrentFormsBackend().MainFormClosed();
+}
+
+std::string TForm::SessionEndBlock() const {
+  return onSessionEndQuery ? onSessionEndQuery() : std::string();
+}
+
+void TForm::EndSession() {
+  if (onClose) onClose();
 }
 
 std::vector<TMenuItem*> TForm::MenuItems() const {

@@ -221,11 +221,20 @@ class TForm : public TControl {
   std::vector<TMenuItem*> menu;  // items of the main menu bar
   TNotifyEvent onShow;
   TNotifyEvent onClose;
+  // Asked before the form closes; false keeps it open.
+  std::function<bool()> onCloseQuery;
+  // Why the desktop session must not end now; empty when it may.
+  std::function<std::string()> onSessionEndQuery;
   void SetClientSize(int width, int height);
   void SetBorderStyle(TBorderStyle value);
   void SetPosition(int newLeft, int newTop);
-  void Show();   // shows the window; runs onShow when it was hidden
-  void Close();  // runs onClose, hides; closing the main form ends the message loop
+  void Show();  // shows the window; runs onShow when it was hidden
+  // Unless onCloseQuery keeps it open: runs onClose, hides; closing the main form ends the
+  // message loop.
+  void Close();
+  std::string SessionEndBlock() const;
+  // The desktop session ends now: the form's closing work runs, without a question.
+  void EndSession();
   // The items of the menu bar: the menu, or the menu items placed on the form when it is empty.
   std::vector<TMenuItem*> MenuItems() const;
 };

@@ -10,13 +10,15 @@
 LoaderEvents::LoaderEvents(TForm6& form)
     : WindowEvents(form.ProgressBar1, form.StatusBar1), form(form) {}
 
+// The keyboard follows to Abort, or no control would have it while Update FW is disabled.
 void LoaderEvents::Busy() {
   form.Button1.SetEnabled(false);
   form.Button2.SetEnabled(true);
+  form.Button2.SetFocus();
 }
 
 void LoaderEvents::Idle() {
-  form.Button1.SetEnabled(true);
+  form.Button1.SetEnabled(!form.run.InProgress());
   form.Button2.SetEnabled(false);
   form.Button1.SetFocus();
 }

@@ -197,9 +197,9 @@ void TForm6::clearLabel() {
 }
 
 void TForm6::Button1Click() {
-  clearLabel();
-  UseWindowEvents(runEvents);
-  RunWithPortHeld(ChangePort1, [] {
+  run.Run([this] {
+    clearLabel();
+    UseWindowEvents(runEvents);
     if (SearchDevice() == 0) PrgMode();
   });
 }

@@ -6,6 +6,7 @@
 
 #include "forms/controls.h"
 #include "ui/window_events.h"
+#include "ui/window_run.h"
 
 // "Loader 1.0 -   <identity>   - <build date>"
 std::string LoaderTitle();
@@ -33,6 +34,7 @@ class TForm6 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem ChangePort1{this, "ChangePort1"};
   LoaderEvents runEvents{*this};
+  WindowRun run{*this, Button1, ChangePort1, [this] { Button2Click(); }};
 
   void clearLabel();
   void Button1Click();

@@ -59,7 +59,7 @@ int PortMessageBox(const char* text, const char* caption, unsigned flags) {
 void ShowStatus(const char* text, TColor color, uint8_t outcome) {
   if (outcomeHook) outcomeHook(outcome);
   if (Form6) {
-    Form6->Button1.SetEnabled(true);
+    Form6->Button1.SetEnabled(!Form6->run.InProgress());
     Form6->Button2.SetEnabled(false);
     TLabel& line = Form6->Label1;
     line.SetFontStyle(fsBold);

@@ -27,6 +27,7 @@ UpdaterEvents::UpdaterEvents(TForm1& form)
 void UpdaterEvents::Busy() {
   form.Button2.Show();
   form.Button1.Hide();
+  form.Button2.SetFocus();
 }
 
 void UpdaterEvents::Idle() {

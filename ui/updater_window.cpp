@@ -154,8 +154,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::Button1Click() {
-  UseWindowEvents(runEvents);
-  RunWithPortHeld(S1, [] {
+  run.Run([this] {
+    UseWindowEvents(runEvents);
     if (SearchDevice() == 0) PrgMode();
   });
 }

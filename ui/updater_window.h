@@ -4,6 +4,7 @@
 
 #include "forms/controls.h"
 #include "ui/window_events.h"
+#include "ui/window_run.h"
 
 class TForm1 : public TForm {
  public:
@@ -24,6 +25,7 @@ class TForm1 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem S1{this, "S1"};
   UpdaterEvents runEvents{*this};
+  WindowRun run{*this, Button1, S1, [this] { Button2Click(); }};
 
   void Button1Click();
   void Button2Click();

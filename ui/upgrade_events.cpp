@@ -13,6 +13,7 @@ void UpgradeEvents::Busy() {
   statusBar.SetPanelText(DevicePanel, " ");
   form.Button2.Show();
   form.Button1.Hide();
+  form.Button2.SetFocus();
 }
 
 void UpgradeEvents::Idle() {
@@ -40,8 +41,17 @@ void UpgradeEvents::EepromByte(int32_t index) {
   statusBar.SetPanelText(MessagePanel, text);
 }
 
+// A run that failed or was stopped leaves the counter where the line stood: a full bar would
+// read as a finished line.
 void UpgradeEvents::ImagesLeft(int remaining) {
+  if (LastRunResult().code < RunCode::Written) return;
   form.ProgressBar2.SetPosition(form.ProgressBar2.max - remaining);
+}
+
+void UpgradeEvents::Finished(const RunResult& result) {
+  WindowEvents::Finished(result);
+  if (result.code < RunCode::Written)
+    form.ProgressBar2.SetState(result.code == RunCode::UserAbort ? pbsPaused : pbsError);
 }
 
 void UpgradeEvents::ShowWritten() {

@@ -116,12 +116,13 @@ TForm5::~TForm5() {
 }
 
 void TForm5::Button1Click() {
-  ProgressBar2.SetMin(0);
-  ProgressBar2.SetMax(MarkPendingImages() + 1);
-  ProgressBar2.SetPosition(0);
   // The port stays put over the whole line of devices, not just over each write.
-  UseWindowEvents(runEvents);
-  RunWithPortHeld(SerialPort1, [] {
+  run.Run([this] {
+    ProgressBar2.SetMin(0);
+    ProgressBar2.SetMax(MarkPendingImages() + 1);
+    ProgressBar2.SetPosition(0);
+    ProgressBar2.SetState(pbsNormal);
+    UseWindowEvents(runEvents);
     int8_t remaining = 0;
     do {
       remaining = SearchDevice() == 0 ? static_cast<int8_t>(PrgMode()) : 0;

@@ -6,6 +6,7 @@
 
 #include "forms/controls.h"
 #include "ui/window_events.h"
+#include "ui/window_run.h"
 
 // "Upgrade 1.1 -   <identity>   - <build date>"
 std::string UpgradeTitle();
@@ -23,6 +24,7 @@ class TForm5 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem SerialPort1{this, "SerialPort1"};
   UpgradeEvents runEvents{*this};
+  WindowRun run{*this, Button1, SerialPort1, [this] { Button2Click(); }};
 
   void Button1Click();
   void Button2Click();

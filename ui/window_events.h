@@ -72,6 +72,7 @@ class UpgradeEvents : public WindowEvents {
   void FixBlock() override;
   void EepromByte(int32_t index) override;
   void ImagesLeft(int remaining) override;
+  void Finished(const RunResult& result) override;
 
  private:
   void ShowWritten() override;

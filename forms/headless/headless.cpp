@@ -20,6 +20,7 @@ struct HeadlessState {
   ChangeObserver observer;
   int processMessagesCalls = 0;
   bool mainFormClosed = false;
+  int messageBoxAnswer = 0;  // 0: the box's default button
 };
 
 HeadlessState state;
@@ -99,7 +100,9 @@ class Backend : public FormsBackend {
 
   int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     state.messageBoxes.push_back({text, caption, flags});
-    return MessageAnswerOk;
+    if (state.messageBoxAnswer != 0) return state.messageBoxAnswer;
+    if ((flags & 0xF) != MessageBoxYesNo) return MessageAnswerOk;
+    return flags & MessageBoxSecondDefault ? MessageAnswerNo : MessageAnswerYes;
   }
 
   void ShowException(const std::string& message) override { state.exceptions.push_back(message); }
@@ -189,6 +192,10 @@ std::vector<std::string> RecordedTexts(const TControl& control, int panel) {
     }
   }
   return texts;
+}
+
+void AnswerMessageBoxes(int answer) {
+  state.messageBoxAnswer = answer;
 }
 
 const std::vector<HeadlessMessageBox>& RecordedMessageBoxes() {

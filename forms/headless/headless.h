@@ -50,6 +50,9 @@ const std::vector<HeadlessChange>& RecordedChanges();
 // The texts a control showed, in order: its captions, or for a status bar the texts of one panel.
 std::vector<std::string> RecordedTexts(const TControl& control, int panel = -1);
 const std::vector<HeadlessMessageBox>& RecordedMessageBoxes();
+// The answer later message boxes give, as the operator's; until set, each box answers with its
+// default button, as Return would.
+void AnswerMessageBoxes(int answer);
 const std::vector<std::string>& RecordedExceptions();
 
 // Forgets records, actions, hook, observer and counts: the state at program start.

@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr unsigned ButtonsMask = 0x0F;
 constexpr unsigned IconMask = 0xF0;
 
 QMessageBox::Icon IconOf(unsigned flags) {
@@ -141,10 +142,15 @@ void QtFormsBackend::ProcessMessages() {
 
 int QtFormsBackend::ShowMessageBox(const std::string& text, const std::string& caption,
                                    unsigned flags) {
-  QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text), QMessageBox::Ok);
+  const bool yesNo = (flags & ButtonsMask) == MessageBoxYesNo;
+  QMessageBox box(IconOf(flags), ToQString(caption), ToQString(text),
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  if (yesNo)
+    box.setDefaultButton(flags & MessageBoxSecondDefault ? QMessageBox::No : QMessageBox::Yes);
   if (flags & MessageBoxOnTop) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
-  return MessageAnswerOk;
+  const int answer = box.exec();
+  if (!yesNo) return MessageAnswerOk;
+  return answer == QMessageBox::Yes ? MessageAnswerYes : MessageAnswerNo;
 }
 
 void QtFormsBackend::ShowException(const std::string& message) {

@@ -3,14 +3,11 @@
 // ends.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "forms/headless/headless.h"
-#include "images/region_table.h"
+#include "tests/ui/main_windows.h"
 #include "tests/ui/pty_device.h"
 #include "tests/ui/refusing_device.h"
 #include "tests/ui/test_config.h"
@@ -21,63 +18,6 @@
 #include "ui/upgrade_window.h"
 
 namespace {
-
-// A main window as the operator meets it: the update and stop buttons, the port menu item and
-// where the window shows a successful run.
-struct MainWindow {
-  std::unique_ptr<TForm> form;
-  TButton* update;
-  TButton* stop;
-  TMenuItem* portMenu;
-  std::function<std::string()> outcome;
-};
-
-MainWindow Updater() {
-  auto form = std::make_unique<TForm1>();
-  TForm1& f = *form;
-  return {std::move(form), &f.Button1, &f.Button2, &f.S1, [&f] { return f.Label2.caption; }};
-}
-
-// A multi-device build, so one START may write a line of devices.
-MainWindow Upgrade() {
-  SetTestIdentity("DRV MX 03.01.00.12");
-  auto form = std::make_unique<TForm5>();
-  TForm5& f = *form;
-  return {std::move(form), &f.Button1, &f.Button2, &f.SerialPort1,
-          [&f] { return f.StatusBar1.PanelText(1); }};
-}
-
-MainWindow Loader() {
-  auto form = std::make_unique<TForm6>();
-  TForm6& f = *form;
-  return {std::move(form), &f.Button1, &f.Button2, &f.ChangePort1,
-          [&f] { return f.Label1.caption; }};
-}
-
-struct WindowCase {
-  const char* name;
-  MainWindow (*create)();
-  const char* success;
-};
-
-std::ostream& operator<<(std::ostream& out, const WindowCase& c) {
-  return out << c.name;
-}
-
-const WindowCase Windows[] = {
-    {"Updater", Updater, " Program Ok "},
-    {"Upgrade", Upgrade, "Program OK"},
-    {"Loader", Loader, "Successfully updated"},
-};
-
-// A plain 130-byte image for chip 66 and one for chip 67 (columns 0 and 1): two full frames, a
-// short last one and the fix block each.
-uint8_t program[130] = {};
-uint8_t tail[4] = {0xA1, 0xA2, 0xA3, 0xA4};
-
-void CarryImage(int column) {
-  RegionTable[0][column] = RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0, 1, 0};
-}
 
 class PortMenuDuringUpdate : public WindowTest, public ::testing::WithParamInterface<WindowCase> {
  protected:
@@ -141,7 +81,7 @@ TEST_P(PortMenuDuringUpdate, HeldUntilAStoppedSearchHasEnded) {
   EXPECT_LT(device.received, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, PortMenuDuringUpdate, ::testing::ValuesIn(Windows),
+INSTANTIATE_TEST_SUITE_P(Windows, PortMenuDuringUpdate, ::testing::ValuesIn(MainWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class PortMenu : public WindowTest {};
