@@ -1,7 +1,6 @@
 // The link of the program: the configured port of the port table and the steady clock.
-#include <thread>
-
 #include "engine/link.h"
+#include "platform/deadline.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 
@@ -31,7 +30,7 @@ class PortLink : public Link {
   }
   uint32_t BaudRate() override { return LinkBaudRate; }
   LinkClock::time_point Now() override { return LinkClock::now(); }
-  void SleepUntil(LinkClock::time_point end) override { std::this_thread::sleep_until(end); }
+  void SleepUntil(LinkClock::time_point end) override { SleepUntilDeadline(end); }
 };
 
 struct LinkState {

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "platform/deadline.h"
 #include "serial/port_table.h"
 #include "serial/port_table_system.h"
 
@@ -170,7 +170,7 @@ bool SystemWaitInput(intptr_t handle, int timeoutMs) {
     int ready = poll(&waiting, 1, RemainingMs(end));
     if (ready > 0 && !HungUp(waiting.revents)) return true;
     if (ready < 0 && errno == EINTR) continue;
-    std::this_thread::sleep_until(end);
+    SleepUntilDeadline(end);
     return false;
   }
 }

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 
+#include "platform/deadline.h"
 #include "platform/system_error.h"
 #include "serial/port_table.h"
 #include "serial/port_table_system.h"
@@ -139,31 +139,46 @@ int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
   return static_cast<int32_t>(read);
 }
 
-// For the length of the wait the port's read waits up to timeoutMs for one byte, then returns to
-// reading at once. A lost device fails the read at once; sleeping out the time keeps the caller's
-// polling loop from spinning on it.
+// For the length of the wait the port's read waits for one byte, then returns to reading at once.
+// The read's time-out may end before the time (the driver counts in its own steps): the wait reads
+// again for the rest, so that only a byte ends it early. A lost device fails the read at once;
+// sleeping out the time keeps the caller's polling loop from spinning on it.
 bool SystemWaitInput(intptr_t handle, int timeoutMs) {
   if (WaitedBytes().count(handle)) return true;
-  const DWORD waitMs = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
   // The steady clock, not the tick count, whose steps of up to 16 ms would stretch a 5 ms wait.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  COMMTIMEOUTS waiting = WorkingTimeouts;
-  waiting.ReadIntervalTimeout = 0;
-  waiting.ReadTotalTimeoutConstant = waitMs;
-  const bool timed = waitMs > 0;
-  uint8_t byte = 0;
-  DWORD read = 0;
-  bool received = (!timed || SetCommTimeouts(Handle(handle), &waiting)) &&
-                  ReadFile(Handle(handle), &byte, 1, &read, nullptr) && read == 1;
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  bool timed = false;
+  bool received = false;
+  for (;;) {
+    const auto remainingMs =
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+            .count();
+    COMMTIMEOUTS waiting = WorkingTimeouts;
+    if (remainingMs > 0) {
+      waiting.ReadIntervalTimeout = 0;
+      waiting.ReadTotalTimeoutConstant = static_cast<DWORD>(remainingMs);
+      timed = true;
+    }
+    uint8_t byte = 0;
+    DWORD read = 0;
+    if ((remainingMs > 0 && !SetCommTimeouts(Handle(handle), &waiting)) ||
+        !ReadFile(Handle(handle), &byte, 1, &read, nullptr)) {
+      break;
+    }
+    if (read == 1) {
+      WaitedBytes()[handle] = byte;
+      received = true;
+      break;
+    }
+    if (remainingMs <= 0) break;
+  }
   if (timed) {
     COMMTIMEOUTS working = WorkingTimeouts;
     SetCommTimeouts(Handle(handle), &working);
   }
-  if (received) {
-    WaitedBytes()[handle] = byte;
-    return true;
-  }
-  std::this_thread::sleep_until(end);
+  if (received) return true;
+  SleepUntilDeadline(end);
   return false;
 }
 

@@ -112,6 +112,8 @@ void QtFormsBackend::FormChanged(TForm& form, Property what) {
     window.show();
     window.raise();
     window.activateWindow();
+    // The focused control shows its focus frame from the start, not only once Tab was used.
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
     return;
   }
   auto found = windows.find(&form);

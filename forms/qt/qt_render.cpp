@@ -127,7 +127,7 @@ QWidget* CreateControlWidget(TControl& control, QWidget* parent) {
   QWidget* widget = nullptr;
   switch (control.kind) {
     case ControlKind::Button: {
-      auto* button = new QPushButton(parent);
+      auto* button = new PushButton(parent);
       auto& component = static_cast<TButton&>(control);
       QObject::connect(button, &QPushButton::clicked,
                        [&component] { RunHandler([&component] { component.Click(); }); });

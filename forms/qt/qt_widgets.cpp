@@ -2,6 +2,7 @@
 #include "forms/qt/qt_widgets.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QVBoxLayout>
@@ -33,6 +34,16 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 void FormWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (onMoved) onMoved();
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter || event->isAutoRepeat()) {
+    QPushButton::keyPressEvent(event);
+    return;
+  }
+  if (isEnabled()) click();
+  event->accept();
 }
 
 void DoubleClickLabel::mouseDoubleClickEvent(QMouseEvent* event) {

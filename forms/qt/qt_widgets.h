@@ -1,9 +1,11 @@
 // Qt widgets for what Qt's own widgets lack here: a window whose close button asks its form and
-// that reports its moves, labels and images that report double clicks, and a status bar of panels.
+// that reports its moves, buttons that Return presses, labels and images that report double clicks,
+// and a status bar of panels.
 #pragma once
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -26,6 +28,16 @@ class FormWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+};
+
+// Return and Enter press the focused button, as Space does, in every window and not only in
+// dialogs with a default button.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class DoubleClickLabel : public QLabel {

@@ -2,6 +2,8 @@
 // native controls placed on forms and panels: clicks, double clicks, choices, colours and moves.
 #include <windows.h>
 
+#include <string>
+
 #include "forms/application.h"
 #include "forms/win32/win32_look.h"
 #include "forms/win32/win32_picture.h"
@@ -113,6 +115,27 @@ void FormMoved(HWND window, TForm& form) {
   form.top = ToDesignPixels(frame.top);
 }
 
+// The program's texts are single-byte texts in the system's code page.
+std::wstring WideText(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                        wide.data(), static_cast<int>(wide.size()));
+  wide.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  return wide;
+}
+
+// While the form gives a reason the session must wait: the desktop shows the reason with the
+// program's name to the user who ends the session.
+LRESULT QueryEndSession(HWND window, const TForm& form) {
+  const std::string reason = form.SessionEndBlock();
+  if (reason.empty()) {
+    ShutdownBlockReasonDestroy(window);
+    return TRUE;
+  }
+  ShutdownBlockReasonCreate(window, WideText(reason).c_str());
+  return FALSE;
+}
+
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -159,6 +182,13 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOVE:
       if (control->kind == ControlKind::Form) FormMoved(window, static_cast<TForm&>(*control));
       break;
+    case WM_QUERYENDSESSION:
+      if (control == Application.mainForm) return QueryEndSession(window, *Application.mainForm);
+      break;
+    case WM_ENDSESSION:
+      if (control == Application.mainForm && wParam)
+        RunHandler([control] { static_cast<TForm*>(control)->EndSession(); });
+      return 0;
     case WM_SYSCOMMAND:
       if (control->kind == ControlKind::Form && (wParam & 0xFFF0) == SC_MINIMIZE &&
           control == Application.mainForm) {

@@ -454,6 +454,24 @@ TEST_F(Win32Backend, TheOperatorsActionsReachTheComponents) {
   EXPECT_FALSE(IsWindowVisible(window));
 }
 
+// While the main form names a reason the session may not end; once it ends, the form's closing
+// work runs (the port choice is stored) without a question.
+TEST_F(Win32Backend, TheSessionEndWaitsForTheMainFormAndThenRunsItsClosing) {
+  HWND window = Shown(*form);
+  ASSERT_EQ(Application.mainForm, form.get());
+  std::string reason = "An update is running.";
+  int closes = 0;
+  form->onSessionEndQuery = [&reason] { return reason; };
+  form->onClose = [&closes] { ++closes; };
+  EXPECT_FALSE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0));
+  reason.clear();
+  EXPECT_TRUE(SendMessageA(window, WM_QUERYENDSESSION, 0, 0));
+  SendMessageA(window, WM_ENDSESSION, FALSE, 0);
+  EXPECT_EQ(closes, 0) << "the session goes on";
+  SendMessageA(window, WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(Win32Backend, AMovedFormKeepsItsNewPlace) {
   HWND window = Shown(*form);
   SetWindowPos(window, nullptr, 300, 220, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -174,6 +174,16 @@ TEST_F(PortTableWin32, AWaitWakesOnTheFirstByteAndTheReadsKeepEveryByteInOrder) 
   EXPECT_GE(Clock::now() - quietStart, 55ms) << "a quiet line takes the whole time";
 }
 
+// The engine counts its waits in 5 ms slices: a slice that ends early shortens every time-out.
+TEST_F(PortTableWin32, AQuietLineKeepsEveryShortWaitToItsFullTime) {
+  OpenLink();
+  for (int slice = 0; slice < 40; ++slice) {
+    const auto start = Clock::now();
+    EXPECT_FALSE(WaitPortInput(LinkPort, 5));
+    ASSERT_GE(Clock::now() - start, 5ms) << "slice " << slice;
+  }
+}
+
 TEST_F(PortTableWin32, DirectionControlDrainsTheEchoWithoutLosingTheAnswer) {
   OpenLink();
   ClosePort(LinkPort);

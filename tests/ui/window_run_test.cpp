@@ -52,6 +52,7 @@ TEST_P(RunInProgress, StartDoesNothingUntilTheRunHasEnded) {
   RefusingDevice device(portFolder, true);
   ScheduleAction(
       [this] {
+        EXPECT_EQ(window.form->activeControl, window.stop) << "the keyboard can stop the run";
         ASSERT_TRUE(PressButton(*window.stop));
         EXPECT_FALSE(window.update->enabled);
         EXPECT_FALSE(PressButton(*window.update));
