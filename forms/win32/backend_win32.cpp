@@ -26,6 +26,17 @@ void FocusFirstControl(TForm& form, HWND window) {
 
 }  // namespace
 
+// The desktop would activate the hidden application window that owns the forms: the main form
+// takes the keyboard back instead, with the control that had it.
+void Win32FormsBackend::ReturnToMainForm(const TForm& hidden) {
+  TForm* main = Application.mainForm;
+  if (!main || main == &hidden || !main->visible) return;
+  auto* mainWindow = static_cast<HWND>(WindowOf(*main));
+  if (!mainWindow) return;
+  SetActiveWindow(mainWindow);
+  FocusFirstControl(*main, mainWindow);
+}
+
 Win32FormsBackend::Win32FormsBackend() {
   INITCOMMONCONTROLSEX controls{sizeof controls,
                                 ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -100,7 +111,9 @@ void Win32FormsBackend::FormChanged(TForm& form, Property what) {
   void* window = WindowOf(form);
   if (!window) return;
   if (what == Property::Visible) {
+    const bool wasActive = GetActiveWindow() == static_cast<HWND>(window);
     ShowWindow(static_cast<HWND>(window), SW_HIDE);
+    if (wasActive) ReturnToMainForm(form);
     return;
   }
   RenderFormProperty(form, window, what);

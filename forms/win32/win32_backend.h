@@ -35,6 +35,7 @@ class Win32FormsBackend : public FormsBackend {
   void* Realize(TForm& form);
   void AddControls(TControl& parent, void* parentWindow);
   void FormChanged(TForm& form, Property what);
+  void ReturnToMainForm(const TForm& hidden);
   void Dispatch(const void* message);
 
   std::unordered_map<const TControl*, void*> windows;

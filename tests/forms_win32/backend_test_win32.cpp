@@ -472,6 +472,22 @@ TEST_F(Win32Backend, TheSessionEndWaitsForTheMainFormAndThenRunsItsClosing) {
   EXPECT_EQ(closes, 1);
 }
 
+// A dialog closed with its button gives the keyboard back to the main form at once, so that
+// Return presses the main form's focused button without a click on the window first.
+TEST_F(Win32Backend, ClosingADialogMakesTheMainFormActiveWithItsFocusedButton) {
+  HWND window = Shown(*form);
+  form->Button1.SetFocus();
+  SampleForm dialog;
+  dialog.Show();
+  Application.ProcessMessages();
+  HWND dialogWindow = Window(dialog);
+  ASSERT_EQ(GetActiveWindow(), dialogWindow);
+  dialog.Close();
+  Application.ProcessMessages();
+  EXPECT_EQ(GetActiveWindow(), window);
+  EXPECT_EQ(GetFocus(), Window(form->Button1));
+}
+
 TEST_F(Win32Backend, AMovedFormKeepsItsNewPlace) {
   HWND window = Shown(*form);
   SetWindowPos(window, nullptr, 300, 220, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
