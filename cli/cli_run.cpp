@@ -8,6 +8,9 @@
 #include "app/identity.h"
 #include "app/startup.h"
 #include "cli/child_process.h"
+#include "cli/latency_hint.h"
+#include "cli/line_figures.h"
+#include "cli/measured_link.h"
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "cli/port_choice.h"
@@ -18,8 +21,11 @@
 #include "cli/run_figures.h"
 #include "cli/screen_log.h"
 #include "cli/stop_signals.h"
+#include "cli/text_output.h"
 #include "cli/window_texts.h"
+#include "engine/link.h"
 #include "forms/headless/headless.h"
+#include "serial/port_adapter.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
 #include "ui/loader_window.h"
@@ -111,7 +117,7 @@ bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out,
 }
 
 // What the run tells the program that started it for one port of several.
-PortSummary SummaryOfRun(bool succeeded, const std::string& failure) {
+PortSummary SummaryOfRun(bool succeeded, const std::string& failure, const MeasuredLink& line) {
   PortSummary summary;
   summary.device = "-";
   for (const DeviceRecord& record : DeviceRecords()) {
@@ -124,6 +130,7 @@ PortSummary SummaryOfRun(bool succeeded, const std::string& failure) {
   summary.outcome = failure.empty() ? OutcomeWords(LastRunResult()) : failure;
   summary.seconds = SecondsSinceStart();
   summary.succeeded = succeeded;
+  AddPortFigures(summary, DeviceRecords(), line.AnswerTimes());
   return summary;
 }
 
@@ -138,6 +145,17 @@ DeviceEnded RecordWriter(const std::string& program, const std::string& record, 
       err << program << ": the record of a device could not be written to " << record << '\n';
     }
   };
+}
+
+// Once at the end of the run, after every text of the window.
+void ShowLatencyHint(const MeasuredLink& line, std::ostream& out) {
+  const std::string hint =
+      LatencyHint(line.AnswerTimes(), LinkBaudRate, LatencyCure(ConfiguredPort));
+  if (hint.empty()) return;
+  std::string text = "hint: ";
+  text += hint;
+  text += '\n';
+  WriteWhole(out, text);
 }
 
 int RunOnePort(const std::string& program, WindowVariant variant, const CliOptions& options,
@@ -155,7 +173,9 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   }
 
   bool recordLost = false;
-  StartRunFigures(RecordWriter(program, options.record, err, recordLost));
+  MeasuredLink line(CurrentLink());
+  SetLink(&line);
+  StartRunFigures(RecordWriter(program, options.record, err, recordLost), &line);
   const int stopHook = AddMessageHook(PressStopWhenAsked);
   const int figureHook = AddMessageHook(TapRunEvents);
   bool succeeded = false;
@@ -170,11 +190,13 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   RemoveMessageHook(figureHook);
   RemoveMessageHook(stopHook);
   StopRunFigures();
+  SetLink(nullptr);
   StopWatchingWindow();
   FinishScreenLog();
   if (!failure.empty()) err << program << ": " << failure << '\n';
+  ShowLatencyHint(line, out);
   if (options.reportChannel >= 0) {
-    WriteToParent(options.reportChannel, SummaryLine(SummaryOfRun(succeeded, failure)));
+    WriteToParent(options.reportChannel, SummaryLine(SummaryOfRun(succeeded, failure, line)));
   }
   CloseOpenedPort();
   DestroyWindows();

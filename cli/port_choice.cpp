@@ -4,11 +4,41 @@
 #include <filesystem>
 #include <system_error>
 
+#include "serial/discovery.h"
+#include "serial/port_adapter.h"
 #include "serial/port_names.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The present port whose adapter has the serial number, opened by the name that follows the
+// adapter where the system has one, so that a re-plug into another socket keeps the device.
+PortChoice ChooseBySerialNumber(const std::string& serial) {
+  PortChoice choice;
+  std::string names;
+  for (const SerialPortEntry& port : ListSerialPorts()) {
+    if (port.adapter.serialNumber != serial) continue;
+    names += (names.empty() ? "" : ", ") + port.portName;
+    choice.index = static_cast<int16_t>(PortIndexFromName(port.portName));
+    choice.device = port.adapter.stablePath;
+  }
+  if (names.empty()) {
+    choice = PortChoice{};
+    choice.error = "no port present has a USB adapter with the serial number " + serial;
+  } else if (names.find(',') != std::string::npos) {
+    choice = PortChoice{};
+    choice.error = "several ports have the serial number " + serial + " (" + names + ")";
+  }
+  return choice;
+}
+
+}  // namespace
+
 PortChoice ChoosePort(const std::string& text) {
+  const std::string serial = SerialNumberOfPortText(text);
+  if (!serial.empty()) return ChooseBySerialNumber(serial);
+
   PortChoice choice;
   if (HasComPrefix(text) && text.find('/') == std::string::npos) {
     const int32_t index = PortIndexFromName(text);

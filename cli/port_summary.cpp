@@ -19,10 +19,14 @@ std::string Cell(const std::string& text) {
   return ControlsReplaced(text, ' ');
 }
 
-std::string SecondsText(double seconds) {
+std::string Decimal(double value, int places) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
+  std::snprintf(text, sizeof text, "%.*f", places, value);
   return text;
+}
+
+std::string SecondsText(double seconds) {
+  return Decimal(seconds, 1);
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -45,7 +49,8 @@ std::string SummaryLine(const PortSummary& s) {
   std::string line = LineTag;
   for (const std::string& field :
        {std::string(s.succeeded ? "1" : "0"), Cell(s.device), Cell(s.outcome),
-        std::to_string(s.bytes), std::to_string(s.resends), SecondsText(s.seconds)}) {
+        std::to_string(s.bytes), std::to_string(s.resends), SecondsText(s.seconds),
+        Decimal(s.bytesPerSecond, 0), Decimal(s.wireShare, 3), Decimal(s.medianAnswerMs, 2)}) {
     line += Separator + field;
   }
   return line + '\n';
@@ -55,10 +60,11 @@ bool ReadSummaryLine(const std::string& line, PortSummary& summary) {
   std::string text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   const std::vector<std::string> fields = Fields(text);
-  double bytes = 0, resends = 0, seconds = 0;
-  if (fields.size() != 7 || fields[0] != LineTag || (fields[1] != "0" && fields[1] != "1") ||
+  double bytes = 0, resends = 0, seconds = 0, rate = 0, share = 0, answer = 0;
+  if (fields.size() != 10 || fields[0] != LineTag || (fields[1] != "0" && fields[1] != "1") ||
       !ReadNumber(fields[4], bytes) || !ReadNumber(fields[5], resends) ||
-      !ReadNumber(fields[6], seconds)) {
+      !ReadNumber(fields[6], seconds) || !ReadNumber(fields[7], rate) ||
+      !ReadNumber(fields[8], share) || !ReadNumber(fields[9], answer)) {
     return false;
   }
   summary.succeeded = fields[1] == "1";
@@ -67,17 +73,22 @@ bool ReadSummaryLine(const std::string& line, PortSummary& summary) {
   summary.bytes = static_cast<long>(bytes);
   summary.resends = static_cast<int>(resends);
   summary.seconds = seconds;
+  summary.bytesPerSecond = rate;
+  summary.wireShare = share;
+  summary.medianAnswerMs = answer;
   return true;
 }
 
 std::string SummaryTable(const std::vector<PortSummary>& ports) {
-  using Row = std::array<std::string, 6>;
-  std::vector<Row> rows{{"port", "device", "outcome", "bytes", "resends", "seconds"}};
+  using Row = std::array<std::string, 9>;
+  std::vector<Row> rows{
+      {"port", "device", "outcome", "bytes", "resends", "seconds", "bytes/s", "wire", "answer ms"}};
   for (const PortSummary& p : ports) {
     rows.push_back({Cell(p.port), Cell(p.device), Cell(p.outcome), std::to_string(p.bytes),
-                    std::to_string(p.resends), SecondsText(p.seconds)});
+                    std::to_string(p.resends), SecondsText(p.seconds), Decimal(p.bytesPerSecond, 0),
+                    Decimal(p.wireShare * 100, 0) + "%", Decimal(p.medianAnswerMs, 1)});
   }
-  std::array<size_t, 6> width{};
+  std::array<size_t, 9> width{};
   for (const Row& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
   }

@@ -13,6 +13,11 @@ struct PortSummary {
   int resends = 0;
   double seconds = 0;
   bool succeeded = false;
+  // The line: bytes written per second of writing, the share of the 8N2 wire time in that time,
+  // the median time from a frame's last byte to its answer. 0 where no device was written to.
+  double bytesPerSecond = 0;
+  double wireShare = 0;
+  double medianAnswerMs = 0;
 };
 
 // The summary as the machine line, with its newline; the port is not part of it.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/identity.h"
+#include "cli/line_figures.h"
 #include "cli/record_file.h"
 #include "cli/screen_log.h"
 #include "engine/frame_plan.h"
@@ -14,6 +15,7 @@
 #include "images/chip_layout.h"
 #include "images/names.h"
 #include "images/region_table.h"
+#include "serial/port_adapter.h"
 #include "serial/port_names.h"
 #include "serial/port_table.h"
 
@@ -33,6 +35,7 @@ struct DeviceCount {
   bool eepromDone = false;
   int resends = 0;
   std::string frame;  // the last frame sent, as the live line names it
+  DevicePhases phases;
 };
 
 int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks, size_t end) {
@@ -58,6 +61,7 @@ class FigureTap : public RunEvents {
   void Idle() override { inner->Idle(); }
   void SearchStarted() override {
     device = DeviceCount{};
+    if (line) device.phases.firstAnswer = line->Counts().answers;
     inner->SearchStarted();
   }
   void PortOpened() override { inner->PortOpened(); }
@@ -81,7 +85,10 @@ class FigureTap : public RunEvents {
     PlanFrames(end);
     inner->ImageLoaded(words, end);
   }
-  void Programming() override { inner->Programming(); }
+  void Programming() override {
+    if (line) device.phases.program = line->Counts();
+    inner->Programming();
+  }
   void ProgramFrame(int32_t address) override {
     while (device.nextBlock < device.blocks.size() &&
            device.blocks[device.nextBlock].address != address) {
@@ -100,6 +107,7 @@ class FigureTap : public RunEvents {
     inner->FixBlock();
   }
   void EepromByte(int32_t index) override {
+    if (line && !device.phases.eeprom) device.phases.eeprom = line->Counts();
     device.eepromSent = index + 1;
     char frame[32];
     std::snprintf(frame, sizeof frame, "EEPROM 0x%04X", static_cast<unsigned>(index));
@@ -111,6 +119,7 @@ class FigureTap : public RunEvents {
     EndDevice();
   }
   void Finished(const RunResult& result) override {
+    if (line && !device.phases.finished) device.phases.finished = line->Counts();
     inner->Finished(result);
     if (result.code == RunCode::Written) {
       device.programBytes = device.programTotal;
@@ -120,6 +129,7 @@ class FigureTap : public RunEvents {
   }
 
   RunEvents* inner = nullptr;
+  MeasuredLink* line = nullptr;
   DeviceCount device;
 
  private:
@@ -147,6 +157,7 @@ class FigureTap : public RunEvents {
   }
 
   void EndDevice();
+  void AddLineFigures(DeviceRecord& record);
 };
 
 struct RunFiguresState {
@@ -162,6 +173,26 @@ RunFiguresState state;
 // A device that was written earlier in a multi-device run is passed over with no outcome of its
 // own.
 constexpr const char* PassedOverText = "passed over: written earlier in this run";
+
+void AddAdapter(DeviceRecord& record) {
+  const PortAdapter adapter = PortAdapterOf(ConfiguredPort);
+  record.adapterVendorId = adapter.vendorId;
+  record.adapterProductId = adapter.productId;
+  record.adapterSerial = adapter.serialNumber;
+}
+
+void FigureTap::AddLineFigures(DeviceRecord& record) {
+  if (!line) return;
+  if (!device.phases.finished) device.phases.finished = line->Counts();
+  record.baud = line->BaudRate();
+  const LineFigures figures = FiguresOf(device.phases, record.programBytes, record.eepromBytes,
+                                        line->AnswerTimes(), record.baud);
+  record.programBytesPerSecond = figures.programBytesPerSecond;
+  record.eepromBytesPerSecond = figures.eepromBytesPerSecond;
+  record.wireShare = figures.wireShare;
+  record.medianAnswerMs = figures.medianAnswerMs;
+  record.answers = figures.answers;
+}
 
 void FigureTap::EndDevice() {
   const RunResult& result = LastRunResult();
@@ -188,15 +219,18 @@ void FigureTap::EndDevice() {
   record.seconds = std::chrono::duration<double>(Clock::now() - device.start).count();
   record.outcome = static_cast<int>(result.code);
   record.outcomeText = result.code == RunCode::Running ? PassedOverText : result.text;
+  AddAdapter(record);
+  AddLineFigures(record);
   state.records.push_back(record);
   if (state.onEnded) state.onEnded(record);
 }
 
 }  // namespace
 
-void StartRunFigures(DeviceEnded onEnded) {
+void StartRunFigures(DeviceEnded onEnded, MeasuredLink* line) {
   ResetRunFigures();
   state.onEnded = std::move(onEnded);
+  state.tap.line = line;
   state.counting = true;
 }
 

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/measured_link.h"
 #include "cli/run_record.h"
 
 // Called when a found device's run has ended, with its record.
 using DeviceEnded = std::function<void(const DeviceRecord&)>;
 
-// Counts from now on; the records name the configured port and the device it opens.
-void StartRunFigures(DeviceEnded onEnded);
+// Counts from now on; the records name the configured port, the device it opens and its adapter,
+// and carry the line's figures that `line` (when given) measures.
+void StartRunFigures(DeviceEnded onEnded, MeasuredLink* line = nullptr);
 // Puts the counting between the engine and the events the window installed for its update; to be
 // called while the update runs (at every message processing), so it sees the window's events.
 void TapRunEvents();

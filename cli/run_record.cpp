@@ -1,9 +1,20 @@
 // Writing a device's record as a JSON line.
 #include "cli/run_record.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "app/json_text.h"
+
+namespace {
+
+std::string Decimal(double value, int places) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", places, value);
+  return text;
+}
+
+}  // namespace
 
 std::string RecordLine(const DeviceRecord& r) {
   return JsonObject()
@@ -28,6 +39,15 @@ std::string RecordLine(const DeviceRecord& r) {
              .Seconds("seconds", r.seconds)
              .Field("outcome", r.outcome)
              .String("outcomeText", r.outcomeText)
+             .String("adapterVendorId", r.adapterVendorId)
+             .String("adapterProductId", r.adapterProductId)
+             .String("adapterSerial", r.adapterSerial)
+             .Field("baud", r.baud)
+             .Field("programBytesPerSecond", Decimal(r.programBytesPerSecond, 0))
+             .Field("eepromBytesPerSecond", Decimal(r.eepromBytesPerSecond, 0))
+             .Field("wireShare", Decimal(r.wireShare, 3))
+             .Field("medianAnswerMs", Decimal(r.medianAnswerMs, 2))
+             .Field("answers", r.answers)
              .Text() +
          "\n";
 }

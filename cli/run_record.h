@@ -1,5 +1,7 @@
 // The record of one device's run as one JSON line: when and where it ran, the build, what the
-// device said about itself, the image it got, what went over the line and how it ended.
+// device said about itself, the image it got, what went over the line and how it ended, the
+// port's adapter and how fast the line carried the write. Other programs read the lines: fields
+// are only ever added, at the end.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,19 @@ struct DeviceRecord {
   double seconds = 0;
   int outcome = 0;  // the run's outcome code: 0 written, negative a failure
   std::string outcomeText;
+  // The port's USB adapter, where the system knows it: ids as four hex digits, "0403".
+  std::string adapterVendorId;
+  std::string adapterProductId;
+  std::string adapterSerial;
+  // The line: its baud rate, the rates of the program and EEPROM writes, the share of the 8N2
+  // wire time in the time the writes took (1 is the line's limit), and the median time from a
+  // frame's last byte on the wire to the device's answer over so many answers.
+  uint32_t baud = 0;
+  double programBytesPerSecond = 0;
+  double eepromBytesPerSecond = 0;
+  double wireShare = 0;
+  double medianAnswerMs = 0;
+  int answers = 0;
 };
 
 // The record as one line of JSON, with its newline.

@@ -219,7 +219,7 @@ struct RunOption {
   RunSetter apply;
 };
 
-const std::array<RunOption, 21> RunOptions{{
+const std::array<RunOption, 22> RunOptions{{
     {"--key", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        uint8_t key;
@@ -275,6 +275,11 @@ const std::array<RunOption, 21> RunOptions{{
     {"--pace", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        return SetNumber(o.paceBaud, v, 50, 4000000, "--pace", e);
+     }},
+    // An FTDI adapter's latency timer takes 1 to 255 ms.
+    {"--adapter-latency", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetNumber(o.adapterLatencyMs, v, 1, 255, "--adapter-latency", e);
      }},
     {"--link", true, SetLink},
     {"--com", true,
@@ -475,6 +480,9 @@ Line faults (bytes damaged between the updater and the bootloader; may be repeat
 
 Line and run:
   --pace BAUD           keep the wire timing of 8N2 at BAUD (11 bits a byte) in both directions
+  --adapter-latency MS  answer through a USB-serial adapter whose latency timer is MS (1 to 255):
+                        the device's bytes reach the updater MS after the last of them, or at
+                        once when they fill the adapter's buffer of 62 bytes
   --link COMn           place the link comn in the port folder (KESTREL_PORTS, else
   --com n               $XDG_RUNTIME_DIR/kestrel/ports), removed on exit
   --stay                keep running after the last device was written; it then answers as a

@@ -67,7 +67,9 @@ struct DeviceOptions {
   bool plainImage = false;
   FaultPlan faults;
   uint32_t paceBaud = 0;  // 0: no pacing
-  int linkIndex = -1;     // port index of the comN link; -1: none
+  // The latency timer of a USB-serial adapter that holds the device's answers; 0: no adapter.
+  int adapterLatencyMs = 0;
+  int linkIndex = -1;  // port index of the comN link; -1: none
   bool stay = false;
   std::optional<uint8_t> answeredWakeByte;  // none: every wake-up byte is answered
   int idleTimeoutSeconds = 0;               // 0: none

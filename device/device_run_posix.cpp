@@ -15,6 +15,7 @@
 #include "device/device_run.h"
 #include "device/pty_line.h"
 #include "device/run_output.h"
+#include "device/usb_adapter.h"
 
 namespace {
 
@@ -40,16 +41,20 @@ void OnStopSignal(int) {
 }
 
 // The simulated wire: when the last received byte has fully arrived and when the line towards the
-// updater is free again.
+// updater is free again; at its far end the adapter, if any, that holds the answers.
 struct WireClock {
   Clock::duration byteTime{0};
   Clock::time_point receiveFree;
   Clock::time_point sendFree;
+  UsbAdapter adapter{std::chrono::milliseconds(0)};
 };
 
-WireClock MakeWireClock(uint32_t baud) {
+WireClock MakeWireClock(const DeviceOptions& options) {
   WireClock wire;
-  if (baud > 0) wire.byteTime = std::chrono::nanoseconds(BitsPerByte * 1000000000LL / baud);
+  if (options.paceBaud > 0) {
+    wire.byteTime = std::chrono::nanoseconds(BitsPerByte * 1000000000LL / options.paceBaud);
+  }
+  wire.adapter = UsbAdapter(std::chrono::milliseconds(options.adapterLatencyMs));
   return wire;
 }
 
@@ -67,19 +72,24 @@ void WriteAll(int fd, const uint8_t* bytes, size_t count) {
   }
 }
 
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  if (!bytes.empty()) WriteAll(fd, bytes.data(), bytes.size());
+}
+
 // The answer starts on the wire once the line towards the updater is free, but never before
-// `earliest`; each byte is written when its last stop bit would have arrived.
+// `earliest`; each byte reaches the adapter when its last stop bit would have arrived, and the
+// adapter passes it on.
 void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answer,
           Clock::time_point earliest) {
   if (wire.byteTime == Clock::duration::zero()) {
-    WriteAll(line.master, answer.data(), answer.size());
+    for (uint8_t byte : answer) WriteAll(line.master, wire.adapter.Receive(byte, Clock::now()));
     return;
   }
   Clock::time_point next = std::max(earliest, wire.sendFree);
   for (uint8_t byte : answer) {
     next += wire.byteTime;
     std::this_thread::sleep_until(next);
-    WriteAll(line.master, &byte, 1);
+    WriteAll(line.master, wire.adapter.Receive(byte, next));
   }
   wire.sendFree = next;
 }
@@ -97,12 +107,13 @@ void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, siz
   wire.receiveFree = arrived;
 }
 
-std::optional<Clock::time_point> NextDeadline(Clock::time_point lastByte,
+std::optional<Clock::time_point> NextDeadline(Clock::time_point lastByte, const WireClock& wire,
                                               const DeviceOptions& options) {
   std::optional<Clock::time_point> deadline;
   auto consider = [&deadline](Clock::time_point when) {
     if (!deadline || when < *deadline) deadline = when;
   };
+  if (const auto held = wire.adapter.Deadline()) consider(*held);
   if (FramePending()) consider(lastByte + FrameGap);
   if (AllDevicesDone()) consider(lastByte + QuietAfterDone);
   if (options.idleTimeoutSeconds > 0)
@@ -131,11 +142,12 @@ timespec TimeUntil(Clock::time_point when) {
 }
 
 std::string Serve(const PtyLine& line, const DeviceOptions& options, const sigset_t& waitMask) {
-  WireClock wire = MakeWireClock(options.paceBaud);
+  WireClock wire = MakeWireClock(options);
   Clock::time_point lastByte = Clock::now();
   uint8_t buffer[ReadChunk];
   while (!StopRequested) {
-    std::optional<Clock::time_point> deadline = NextDeadline(lastByte, options);
+    WriteAll(line.master, wire.adapter.TakeDue(Clock::now()));
+    std::optional<Clock::time_point> deadline = NextDeadline(lastByte, wire, options);
     timespec timeout = deadline ? TimeUntil(*deadline) : timespec{};
     pollfd input{line.master, POLLIN, 0};
     int ready = ppoll(&input, 1, deadline ? &timeout : nullptr, &waitMask);
@@ -151,6 +163,7 @@ std::string Serve(const PtyLine& line, const DeviceOptions& options, const sigse
         lastByte = Clock::now();
         HandleBytes(line, wire, buffer, static_cast<size_t>(got));
         if (VanishDue()) {
+          WriteAll(line.master, wire.adapter.TakeAll());
           WaitUntilRead(line, AnswerReadTimeoutMs);
           return "vanished";
         }

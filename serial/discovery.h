@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "serial/port_adapter.h"
+
 struct SerialPortEntry {
   std::string friendlyName;
   std::string portName;
+  PortAdapter adapter = {};  // where the system knows the USB adapter of the port
 };
 
 // In COM order; empty when the machine has no serial port.

@@ -5,23 +5,18 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 
 #include "serial/discovery.h"
+#include "serial/port_adapter_linux.h"
 #include "serial/port_names.h"
 #include "serial/port_paths_posix.h"
 #include "serial/port_table.h"
+#include "serial/sysfs_linux.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* SystemSysfsRoot = "/sys";
-constexpr const char* SystemDevRoot = "/dev";
-std::string SysfsRoot = SystemSysfsRoot;
-std::string DevRoot = SystemDevRoot;
 
 // How far above a tty's device the USB device with its product string can sit: the port of a
 // USB serial converter, its interface, the USB device.
@@ -43,25 +38,6 @@ struct DriverDescription {
 constexpr std::array<DriverDescription, 2> DriverDescriptions{
     {{"serial8250", "Communications Port"}, {"serial", "Communications Port"}}};
 
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  return line;
-}
-
-fs::path TtyFolder(const std::string& name) {
-  return fs::path(SysfsRoot) / "class/tty" / name;
-}
-
-// The last part of where a device's link leads: its "driver" or its bus ("subsystem").
-std::string LinkedName(const fs::path& device, const char* link) {
-  std::error_code error;
-  fs::path target = fs::read_symlink(device / link, error);
-  return error ? "" : target.filename().string();
-}
-
 // The device of a tty's hardware: the tty's own device, or the first one above the serial core's.
 fs::path HardwareDevice(const std::string& name) {
   std::error_code error;
@@ -78,14 +54,9 @@ std::string DriverName(const std::string& name) {
   return device.empty() ? "" : LinkedName(device, "driver");
 }
 
-bool Exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
 // A ttyS port needs a real UART behind its driver; USB and ACM ports exist only with their device.
 bool DevicePresent(const std::string& name) {
-  if (!Exists(fs::path(DevRoot) / name) || !Exists(TtyFolder(name) / "device")) return false;
+  if (!Exists(fs::path(DevRoot()) / name) || !Exists(TtyFolder(name) / "device")) return false;
   if (name.rfind("ttyS", 0) != 0) return true;
   std::string driver = DriverName(name);
   if (driver.empty()) return false;
@@ -125,7 +96,7 @@ bool DescribeLink(const fs::path& link, std::string& description) {
   fs::path target = fs::canonical(link, error);
   if (error) return false;
   std::string name = target.filename().string();
-  if (target.parent_path() == fs::weakly_canonical(DevRoot, error) && Exists(TtyFolder(name))) {
+  if (target.parent_path() == fs::weakly_canonical(DevRoot(), error) && Exists(TtyFolder(name))) {
     description = Describe(name);
   } else {
     description = "Port link to " + target.string();
@@ -133,13 +104,14 @@ bool DescribeLink(const fs::path& link, std::string& description) {
   return true;
 }
 
-bool FindPort(int32_t index, std::string& description) {
-  fs::path link = PortLinkPath(index);
+// The port's description and the device it opens, when it is present.
+bool FindPort(int32_t index, std::string& description, std::string& device) {
+  device = PortLinkPath(index);
   struct stat info;
-  if (lstat(link.c_str(), &info) == 0) return DescribeLink(link, description);
-  std::string path = FixedDevicePath(index, DevRoot);
-  if (path.empty()) return false;
-  std::string name = fs::path(path).filename().string();
+  if (lstat(device.c_str(), &info) == 0) return DescribeLink(device, description);
+  device = FixedDevicePath(index, DevRoot());
+  if (device.empty()) return false;
+  std::string name = fs::path(device).filename().string();
   if (!DevicePresent(name)) return false;
   description = Describe(name);
   return true;
@@ -150,19 +122,12 @@ bool FindPort(int32_t index, std::string& description) {
 std::vector<SerialPortEntry> ListSerialPorts() {
   std::vector<SerialPortEntry> ports;
   for (int32_t index = 0; index <= MaxPortIndex; ++index) {
-    std::string description;
-    if (!FindPort(index, description)) continue;
+    std::string description, device;
+    if (!FindPort(index, description, device)) continue;
     std::string name = PortName(index);
-    ports.push_back({description + " (" + name + ")", name});
+    ports.push_back({description + " (" + name + ")", name, AdapterOfDevice(device)});
   }
   return ports;
-}
-
-void SetSysfsRoot(const std::string& path) {
-  SysfsRoot = path.empty() ? SystemSysfsRoot : path;
-}
-void SetDevRoot(const std::string& path) {
-  DevRoot = path.empty() ? SystemDevRoot : path;
 }
 
 void ResetDiscovery() {

@@ -23,10 +23,15 @@ namespace {
 // Looked up at run time, so that a system without the configuration manager lists no port rather
 // than failing to start.
 using OpenDevNodeKey = CONFIGRET(WINAPI*)(DEVINST, REGSAM, ULONG, REGDISPOSITION, PHKEY, ULONG);
+// The adapter's facts sit in the instance ids of the port's device and of those above it.
+using GetParent = CONFIGRET(WINAPI*)(PDEVINST, DEVINST, ULONG);
+using GetDeviceId = CONFIGRET(WINAPI*)(DEVINST, PSTR, ULONG, ULONG);
 
 struct DiscoveryState {
   HMODULE configManager = nullptr;
   OpenDevNodeKey openKey = nullptr;
+  GetParent getParent = nullptr;  // null: the adapter's facts stay unknown
+  GetDeviceId getDeviceId = nullptr;
   DWORD devicePosition = 0;   // the next device of the current list
   std::string serialCommKey;  // a list of the current user's branch in place of the system's
 };
@@ -43,6 +48,9 @@ constexpr const char* DeviceMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 // terminated.
 constexpr DWORD PortNameBytes = 7;
 constexpr DWORD FriendlyNameBytes = 300;
+// The port's device, the device above it and the one above that: FTDI's bus device sits between
+// a port and its USB device.
+constexpr int AdapterLevels = 3;
 // The longest value name the registry allows, with its terminator.
 constexpr DWORD ValueNameBytes = 16384;
 
@@ -54,6 +62,13 @@ void UnloadConfigManager() {
   if (state.configManager) FreeLibrary(state.configManager);
   state.configManager = nullptr;
   state.openKey = nullptr;
+  state.getParent = nullptr;
+  state.getDeviceId = nullptr;
+}
+
+template <typename Function>
+Function Lookup(HMODULE library, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
 bool LoadConfigManager() {
@@ -61,8 +76,9 @@ bool LoadConfigManager() {
   if (state.openKey) return true;
   state.configManager = LoadLibraryA("cfgmgr32");
   if (!state.configManager) return false;
-  state.openKey = reinterpret_cast<OpenDevNodeKey>(
-      reinterpret_cast<void*>(GetProcAddress(state.configManager, "CM_Open_DevNode_Key")));
+  state.openKey = Lookup<OpenDevNodeKey>(state.configManager, "CM_Open_DevNode_Key");
+  state.getParent = Lookup<GetParent>(state.configManager, "CM_Get_Parent");
+  state.getDeviceId = Lookup<GetDeviceId>(state.configManager, "CM_Get_Device_IDA");
   if (!state.openKey) {
     UnloadConfigManager();
     return false;
@@ -95,16 +111,47 @@ void ReadFriendlyName(HDEVINFO list, SP_DEVINFO_DATA& device, FriendlyNameBuffer
   }
 }
 
+// The ids come from the port's own device; the serial number, where that has none, from a device
+// above it with the same ids (FTDI's bus device, the composite device above a CDC interface).
+PortAdapter ReadAdapter(HDEVINFO list, SP_DEVINFO_DATA& device) {
+  PortAdapter adapter;
+  const DiscoveryState& state = State();
+  DEVINST node = device.DevInst;
+  for (int level = 0; level < AdapterLevels && state.getParent && state.getDeviceId; ++level) {
+    std::array<char, MAX_DEVICE_ID_LEN + 1> id{};
+    if (state.getDeviceId(node, id.data(), MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) break;
+    const PortAdapter found = AdapterOfInstanceId(id.data());
+    if (level == 0) {
+      adapter = found;
+    } else if (found.vendorId == adapter.vendorId && found.productId == adapter.productId) {
+      adapter.serialNumber = found.serialNumber;
+    }
+    if (adapter.vendorId.empty() || !adapter.serialNumber.empty() ||
+        state.getParent(&node, node, 0) != CR_SUCCESS) {
+      break;
+    }
+  }
+  std::array<char, FriendlyNameBytes + 1> service{};
+  if (SetupDiGetDeviceRegistryPropertyA(list, &device, SPDRP_SERVICE, nullptr,
+                                        reinterpret_cast<BYTE*>(service.data()), FriendlyNameBytes,
+                                        nullptr)) {
+    adapter.driver = service.data();
+  }
+  return adapter;
+}
+
 // 1 an entry was produced; 0 the list ended, or a device whose port cannot be read or numbered
 // ended it; -1 no list or no place for the name. Devices of the class that are not COM ports
 // (parallel ports) are passed over.
-int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuffer* friendlyName) {
+int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuffer* friendlyName,
+                       PortAdapter* adapter = nullptr) {
   if (!list || !portName) return -1;
   portName->fill('\0');
   if (!LoadConfigManager()) return 0;
   DiscoveryState& state = State();
   PortNameBuffer name;
   FriendlyNameBuffer description;
+  SP_DEVINFO_DATA found{};
   for (;;) {
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
@@ -125,7 +172,10 @@ int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuff
     RegCloseKey(key);
     if (nameRead != ERROR_SUCCESS) return 0;
     ++state.devicePosition;
-    if (HasComPrefix(name.data())) break;
+    if (HasComPrefix(name.data())) {
+      found = device;
+      break;
+    }
   }
   // COM0 or a name without a number ends the enumeration rather than being passed over.
   if (std::strtol(name.data() + 3, nullptr, 10) < 1) {
@@ -134,6 +184,7 @@ int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuff
   }
   *portName = name;
   if (friendlyName) *friendlyName = description;
+  if (adapter) *adapter = ReadAdapter(list, found);
   return 1;
 }
 
@@ -147,8 +198,9 @@ std::vector<SerialPortEntry> ListPresentDevices() {
   HDEVINFO list = BeginPortEnumeration();
   PortNameBuffer portName;
   FriendlyNameBuffer friendlyName;
-  while (NextSerialPort(list, &portName, &friendlyName) == 1) {
-    ports.push_back({friendlyName.data(), portName.data()});
+  PortAdapter adapter;
+  while (NextSerialPort(list, &portName, &friendlyName, &adapter) == 1) {
+    ports.push_back({friendlyName.data(), portName.data(), adapter});
   }
   EndPortEnumeration(list);
   return ports;

@@ -116,6 +116,7 @@ PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings
   if (!ApplyReadTimeouts(fd, current)) {
     return Abandon(fd, PortSetup::TimeoutsRefused, systemMessage);
   }
+  SystemAskLowLatency(fd);
   handle = fd;
   return PortSetup::Ready;
 }

@@ -35,5 +35,8 @@ void SystemFlush(intptr_t handle);
 int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count);
 // True when bytes arrived within timeoutMs; a lost device sleeps the whole time and gives false.
 bool SystemWaitInput(intptr_t handle, int timeoutMs);
+// Asks the driver of an open device to pass on what it receives at once (a USB-serial adapter
+// otherwise holds a short answer for its latency timer); a driver that cannot is left as it is.
+void SystemAskLowLatency(intptr_t handle);
 // The system call's result: 0 done, -1 refused (a pseudo-terminal has no modem lines).
 int32_t SystemSetLine(intptr_t handle, ModemLine line, bool raised);

@@ -48,6 +48,15 @@ TEST(RunRecord, ARecordIsOneLineWithEveryField) {
   record.seconds = 2.0625;
   record.outcome = -1;
   record.outcomeText = " not Response ";
+  record.adapterVendorId = "0403";
+  record.adapterProductId = "6001";
+  record.adapterSerial = "A5\"0";
+  record.baud = 115200;
+  record.programBytesPerSecond = 9876.4;
+  record.eepromBytesPerSecond = 480.25;
+  record.wireShare = 0.9714;
+  record.medianAnswerMs = 16.126;
+  record.answers = 1188;
   EXPECT_EQ(RecordLine(record),
             "{\"time\":\"2026-03-01T08:15:02Z\",\"host\":\"line-4\",\"port\":\"COM3\","
             "\"device\":\"/dev/ttyUSB2\",\"build\":\"KST CB 02.07.01.05\","
@@ -55,7 +64,11 @@ TEST(RunRecord, ARecordIsOneLineWithEveryField) {
             "\"printIndex\":5,\"board\":\"CAN-NODE\",\"preparationCode\":132,"
             "\"bootloaderVersion\":9,\"versionSeen\":true,\"release\":\"rel\\u000a2\","
             "\"imageColumn\":9,\"programBytes\":10369,\"eepromBytes\":1024,\"resends\":2,"
-            "\"seconds\":2.062,\"outcome\":-1,\"outcomeText\":\" not Response \"}\n");
+            "\"seconds\":2.062,\"outcome\":-1,\"outcomeText\":\" not Response \","
+            "\"adapterVendorId\":\"0403\",\"adapterProductId\":\"6001\","
+            "\"adapterSerial\":\"A5\\\"0\",\"baud\":115200,\"programBytesPerSecond\":9876,"
+            "\"eepromBytesPerSecond\":480,\"wireShare\":0.971,\"medianAnswerMs\":16.13,"
+            "\"answers\":1188}\n");
 }
 
 TEST(RunRecord, TheTimeIsUtcInIsoForm) {

@@ -142,6 +142,20 @@ TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
   }
 }
 
+TEST(DeviceOptions, TheAdaptersLatencyTimerTakesOneTo255Ms) {
+  for (const auto& [text, valid] : std::vector<std::pair<std::string, bool>>{
+           {"1", true}, {"255", true}, {"0", false}, {"256", false}, {"16ms", false}}) {
+    DeviceOptions options;
+    std::string error;
+    EXPECT_EQ(ParseDeviceOptions({"--chip", "254", "--adapter-latency", text}, options, error),
+              valid)
+        << text;
+    if (valid) {
+      EXPECT_EQ(std::to_string(options.adapterLatencyMs), text);
+    }
+  }
+}
+
 TEST(DeviceOptions, EachDeviceOfALineGetsItsOwnOutputFile) {
   EXPECT_EQ(DeviceOutputPath("out/flash.hex", 1, 1), "out/flash.hex");
   EXPECT_EQ(DeviceOutputPath("out/flash.hex", 2, 3), "out/flash-2.hex");

@@ -37,7 +37,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The table row of a port: its cells split at the runs of two or more blanks, all but the seconds.
+// The table row of a port: its cells split at the runs of two or more blanks, up to the resends
+// (the seconds and the line's figures depend on the machine's speed).
+constexpr size_t TableCellsKept = 5;
+
 std::vector<std::string> TableRow(const std::string& output, const std::string& port) {
   for (const std::string& line : Lines(output)) {
     if (line.rfind(port + "  ", 0) != 0) continue;
@@ -46,7 +49,7 @@ std::vector<std::string> TableRow(const std::string& output, const std::string& 
     for (std::sregex_token_iterator i(line.begin(), line.end(), gap, -1), end; i != end; ++i) {
       cells.push_back(*i);
     }
-    if (!cells.empty()) cells.pop_back();
+    if (cells.size() > TableCellsKept) cells.resize(TableCellsKept);
     return cells;
   }
   return {};
@@ -338,9 +341,9 @@ TEST_F(ProductionLine, ListPortsNamesEachPortWithItsDevice) {
   const pid_t cli = StartCli({"--list-ports"});
   EXPECT_EQ(WaitExit(cli, 10s), 0);
   const std::string output = ReadFile(dir + "/cli.out");
-  EXPECT_NE(
-      output.find("COM4\t" + dir + "/ports/com4\tPort link to " + DevicePath(4) + " (COM4)\n"),
-      std::string::npos)
+  EXPECT_NE(output.find("COM4\t" + dir + "/ports/com4\tPort link to " + DevicePath(4) +
+                        " (COM4)\t-\t-\t-\t-\n"),
+            std::string::npos)
       << output;
 }
 

@@ -129,6 +129,37 @@ TEST_F(DiscoveryTest, APortFolderLinkTakesTheComNameOfAFixedPort) {
             "Port link to " + (root / "dev/simulated").string() + " (COM33)");
 }
 
+// The USB device above a tty gives the ids and serial number, the tty's driver the driver, and
+// udev's link in dev/serial/by-id the stable path; a built-in port has no USB facts.
+TEST_F(DiscoveryTest, UsbAdaptersGiveTheirIdsSerialNumberDriverAndStablePath) {
+  AddTty("ttyS1", "pnp0/00:05", "serial");
+  WriteFile(root / "sys/class/tty/ttyS1/type", "4\n");
+  AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio");
+  WriteFile(root / "sys/devices/pci0/usb1/1-1/idVendor", "0403\n");
+  WriteFile(root / "sys/devices/pci0/usb1/1-1/idProduct", "6001\n");
+  WriteFile(root / "sys/devices/pci0/usb1/1-1/serial", "A50285BI\n");
+  const fs::path byId = root / "dev/serial/by-id";
+  fs::create_directories(byId);
+  fs::create_symlink("../../ttyUSB0", byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  AddTty("ttyACM0", "pci0/usb1/1-3/1-3:1.0", "cdc_acm");
+  WriteFile(root / "sys/devices/pci0/usb1/1-3/idVendor", "04d8\n");
+  WriteFile(root / "sys/devices/pci0/usb1/1-3/idProduct", "00df\n");
+
+  std::vector<std::vector<std::string>> found;
+  for (const SerialPortEntry& port : ListSerialPorts()) {
+    const PortAdapter& a = port.adapter;
+    found.push_back(
+        {port.portName, a.vendorId, a.productId, a.serialNumber, a.driver, a.stablePath});
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"COM2", "", "", "", "serial", ""},
+      {"COM33", "0403", "6001", "A50285BI", "ftdi_sio",
+       (byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string()},
+      {"COM65", "04d8", "00df", "", "cdc_acm", ""},
+  };
+  EXPECT_EQ(found, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DiscoveryOnBothLayouts,
                          ::testing::Values(Layout::TtyUnderUart, Layout::SerialCore),
                          [](const auto& info) {
