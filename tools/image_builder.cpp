@@ -207,13 +207,18 @@ class LeftOut {
       for (const auto& [first, last] : runs) {
         if (!text.empty()) text += ", ";
         text += Hex(static_cast<uint32_t>(first / divisor));
-        if (first / divisor != last / divisor)
-          text += "-" + Hex(static_cast<uint32_t>(last / divisor));
+        if (first / divisor == last / divisor) continue;
+        text += '-';
+        text += Hex(static_cast<uint32_t>(last / divisor));
       }
       return text;
     };
     std::string text = list(1);
-    if (UnitOf(chip_) > 1) text += " (program counter " + list(UnitOf(chip_)) + ")";
+    if (UnitOf(chip_) > 1) {
+      text += " (program counter ";
+      text += list(UnitOf(chip_));
+      text += ')';
+    }
     return text;
   }
 

@@ -226,8 +226,9 @@ TEST_F(RunLimits, ChipsThatFillTheLastBlockFillItWithTheKeyOfThatBlock) {
     ASSERT_EQ(frames.size(), 4u);
     const SentFrame& last = frames[2];
     EXPECT_EQ(last, (SentFrame{0x80, 64})) << int{c.chip};
-    Bytes expected{program[128], program[129]};
-    expected.resize(64, filler);
+    Bytes expected(64, filler);
+    expected[0] = program[128];
+    expected[1] = program[129];
     EXPECT_EQ(last.data, expected) << int{c.chip} << (c.plain ? " plain" : " scrambled");
   }
 }
