@@ -116,14 +116,21 @@ bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out,
   return RunSucceeded();
 }
 
+// "18F26k80, CAN-NODE, bootloader 9", built without the string sums that GCC 12 warns of in the
+// Windows build.
+std::string DeviceText(const DeviceRecord& record) {
+  std::string text = record.chip;
+  if (text.empty()) text.append("chip ").append(std::to_string(record.chipCode));
+  text.append(", ").append(record.board).append(", bootloader ");
+  return text.append(std::to_string(record.bootloaderVersion));
+}
+
 // What the run tells the program that started it for one port of several.
 PortSummary SummaryOfRun(bool succeeded, const std::string& failure, const MeasuredLink& line) {
   PortSummary summary;
-  summary.device = "-";
+  summary.device.assign(1, '-');
   for (const DeviceRecord& record : DeviceRecords()) {
-    summary.device =
-        (record.chip.empty() ? "chip " + std::to_string(record.chipCode) : record.chip) + ", " +
-        record.board + ", bootloader " + std::to_string(record.bootloaderVersion);
+    summary.device = DeviceText(record);
     summary.bytes += record.programBytes + record.eepromBytes;
     summary.resends += record.resends;
   }

@@ -1,5 +1,6 @@
 // The CLI of each example build against kestrel-device on a pseudo-terminal: successful runs
-// checked against the device's memory, every failure text, resends, stop and a vanishing device.
+// checked against the device's memory, every failure text, resends, stop, a vanishing device, and
+// the line's figures behind a slow USB-serial adapter.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -375,5 +377,70 @@ TEST_F(EndToEnd, TopOfFlashImageIsRefusedAtBuildTimeAndTheReservedOneIsWritten) 
                       {0x40, 0xEF, 0x3F, 0xF0}, false,         8};
   EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(MAKER_DATA_DIR, chip67)), "");
 }
+
+// Behind the model of a USB-serial adapter: the run's record carries the line's figures, and an
+// adapter that holds the answers for 16 ms is named at the end with its cure, one at 1 ms is not.
+struct LatencyCase {
+  int latencyMs;
+  bool hinted;  // whatever the machine's load
+};
+
+class AdapterLatency : public EndToEnd, public ::testing::WithParamInterface<LatencyCase> {};
+
+// The number given to a field of a JSON line, or -1.
+double RecordField(const std::string& json, const std::string& name) {
+  std::smatch match;
+  if (!std::regex_search(json, match, std::regex("\"" + name + "\":(-?[0-9.]+)"))) return -1;
+  return std::stod(match[1]);
+}
+
+// The device refuses the 21st frame five times, which ends the run after twenty frames: answers
+// enough to judge the line, in about a second.
+TEST_P(AdapterLatency, TheRecordCarriesTheLinesFiguresAndALateAdapterIsNamedAtTheEnd) {
+  const LatencyCase& c = GetParam();
+  StartDevice({"--pace", "115200", "--adapter-latency", std::to_string(c.latencyMs), "--chip",
+               "254", "--version", "5", "--print", "16", "--prep", "0x11", "--refuse", "21x5"});
+  const std::string record = dir + "/record.jsonl";
+  const CliRun run = Finish(
+      Spawn({UPDATER_CLI, "--port", "COM1", "--record", record}, environment, dir + "/cli.out"));
+  EXPECT_EQ(run.status, 1) << run.output;
+  const std::string& output = run.output;
+  const std::string line = ReadFile(record);
+
+  EXPECT_GE(RecordField(line, "answers"), 20) << line;
+  EXPECT_EQ(RecordField(line, "baud"), 115200) << line;
+  EXPECT_GT(RecordField(line, "programBytesPerSecond"), 0) << line;
+  EXPECT_GT(RecordField(line, "wireShare"), 0) << line;
+  EXPECT_LT(RecordField(line, "wireShare"), c.hinted ? 0.8 : 1.1) << line;
+  EXPECT_NE(line.find("\"adapterSerial\":\"\""), std::string::npos) << "a pseudo-terminal";
+  const double median = RecordField(line, "medianAnswerMs");
+  if (c.hinted) {
+    EXPECT_GE(median, c.latencyMs - 1) << line;
+  } else {
+    EXPECT_LT(median, 15) << line;
+  }
+
+  // A busy machine delays the simulated device's answers by milliseconds of its own, so the hint
+  // is held to the answer times the record shows: more than 4 ms over the K's own time on the
+  // line. At 1 ms the median stays below that on a machine that is not overloaded.
+  const double threshold = 4 + 11.0 / 115200 * 1000;
+  const size_t hint = output.find("\nhint: ");
+  if (std::abs(median - threshold) > 0.05) {
+    EXPECT_EQ(hint != std::string::npos, median > threshold) << output << line;
+  }
+  if (c.hinted) {
+    EXPECT_NE(hint, std::string::npos) << output;
+  }
+  if (hint != std::string::npos) {
+    EXPECT_NE(output.find("latency timer to 1 ms", hint), std::string::npos) << output;
+    EXPECT_EQ(output.find('\n', hint + 1), output.size() - 1) << "the hint ends the output";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, AdapterLatency,
+                         ::testing::Values(LatencyCase{16, true}, LatencyCase{1, false}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.latencyMs) + "ms";
+                         });
 
 }  // namespace
