@@ -10,22 +10,6 @@
 #include "forms/win32/win32_render.h"
 #include "forms/win32/win32_windows.h"
 
-namespace {
-
-// A form that is shown puts the keyboard on its active control, else on the first control that
-// takes it, as the desktop's dialogs do: Return then presses the focused button.
-void FocusFirstControl(TForm& form, HWND window) {
-  HWND focused = GetFocus();
-  if (focused && IsChild(window, focused)) return;
-  if (form.activeControl && form.activeControl->visible && form.activeControl->enabled) {
-    form.activeControl->SetFocus();
-    return;
-  }
-  if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
-}
-
-}  // namespace
-
 // The desktop would activate the hidden application window that owns the forms: the main form
 // takes the keyboard back instead, with the control that had it.
 void Win32FormsBackend::ReturnToMainForm(const TForm& hidden) {
@@ -34,7 +18,7 @@ void Win32FormsBackend::ReturnToMainForm(const TForm& hidden) {
   auto* mainWindow = static_cast<HWND>(WindowOf(*main));
   if (!mainWindow) return;
   SetActiveWindow(mainWindow);
-  FocusFirstControl(*main, mainWindow);
+  FocusFormControl(*main, mainWindow);
 }
 
 Win32FormsBackend::Win32FormsBackend() {
@@ -105,7 +89,7 @@ void Win32FormsBackend::FormChanged(TForm& form, Property what) {
       ShowWindow(static_cast<HWND>(applicationWindow), SW_SHOWNOACTIVATE);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
-    FocusFirstControl(form, window);
+    FocusFormControl(form, window);
     return;
   }
   void* window = WindowOf(form);

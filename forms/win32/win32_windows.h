@@ -19,6 +19,10 @@ bool IsFormWindow(void* window);
 // Registers the classes, once per process, before the backend makes its first window.
 void RegisterWindowClasses();
 
+// Puts the keyboard on the form's active control, else on the first control that takes it, unless
+// a control of the form's window (an HWND) has it already: Return then presses the focused button.
+void FocusFormControl(TForm& form, void* window);
+
 // The component that a window (an HWND) draws, or null once it was let go.
 TControl* ComponentOf(void* window);
 void SetComponentOf(void* window, TControl* control);

@@ -182,6 +182,15 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOVE:
       if (control->kind == ControlKind::Form) FormMoved(window, static_cast<TForm&>(*control));
       break;
+    case WM_ACTIVATE:
+      // A form that becomes active again (after a message box, a dialog, another program) gives
+      // the keyboard back to its control, where the desktop would leave it on the bare window.
+      if (control->kind == ControlKind::Form && LOWORD(wParam) != WA_INACTIVE) {
+        const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+        FocusFormControl(static_cast<TForm&>(*control), window);
+        return result;
+      }
+      break;
     case WM_QUERYENDSESSION:
       if (control == Application.mainForm) return QueryEndSession(window, *Application.mainForm);
       break;
@@ -264,6 +273,17 @@ bool IsFormWindow(void* window) {
 
 TControl* ComponentOf(void* window) {
   return reinterpret_cast<TControl*>(GetWindowLongPtrA(static_cast<HWND>(window), GWLP_USERDATA));
+}
+
+void FocusFormControl(TForm& form, void* window) {
+  auto* formWindow = static_cast<HWND>(window);
+  HWND focused = GetFocus();
+  if (focused && IsChild(formWindow, focused)) return;
+  if (form.activeControl && form.activeControl->visible && form.activeControl->enabled) {
+    form.activeControl->SetFocus();
+    return;
+  }
+  if (HWND first = GetNextDlgTabItem(formWindow, nullptr, FALSE)) SetFocus(first);
 }
 
 void SetComponentOf(void* window, TControl* control) {

@@ -472,8 +472,8 @@ TEST_F(Win32Backend, TheSessionEndWaitsForTheMainFormAndThenRunsItsClosing) {
   EXPECT_EQ(closes, 1);
 }
 
-// A dialog closed with its button gives the keyboard back to the main form at once, so that
-// Return presses the main form's focused button without a click on the window first.
+// A form active again, or the main form after a dialog closed with its button, has the keyboard
+// on its focused button at once, so that Return presses it without a click on the window first.
 TEST_F(Win32Backend, ClosingADialogMakesTheMainFormActiveWithItsFocusedButton) {
   HWND window = Shown(*form);
   form->Button1.SetFocus();
@@ -482,6 +482,9 @@ TEST_F(Win32Backend, ClosingADialogMakesTheMainFormActiveWithItsFocusedButton) {
   Application.ProcessMessages();
   HWND dialogWindow = Window(dialog);
   ASSERT_EQ(GetActiveWindow(), dialogWindow);
+  SetActiveWindow(window);  // as when a message box over the form ends
+  EXPECT_EQ(GetFocus(), Window(form->Button1));
+  SetActiveWindow(dialogWindow);
   dialog.Close();
   Application.ProcessMessages();
   EXPECT_EQ(GetActiveWindow(), window);
