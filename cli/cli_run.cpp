@@ -201,6 +201,8 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   StopWatchingWindow();
   FinishScreenLog();
   if (!failure.empty()) err << program << ": " << failure << '\n';
+  const std::string cause = FailureCause(LastRunResult());
+  if (!cause.empty()) err << program << ": " << cause << '\n';
   ShowLatencyHint(line, out);
   if (options.reportChannel >= 0) {
     WriteToParent(options.reportChannel, SummaryLine(SummaryOfRun(succeeded, failure, line)));

@@ -1,7 +1,10 @@
 // The CLI's success: the engine's outcome, not what a window happens to show.
 #include "cli/outcome.h"
 
+#include <cstdio>
+
 #include "engine/programming_run.h"
+#include "engine/reply.h"
 #include "images/region_table.h"
 
 namespace {
@@ -24,6 +27,28 @@ std::string Trimmed(const std::string& text) {
 }
 
 }  // namespace
+
+std::string FailureCause(const RunResult& result) {
+  switch (result.code) {
+    case RunCode::LineEchoes:
+      return "the line echoes what is sent (a half-duplex adapter, a loop-back or a wrong cable): "
+             "the device's answers cannot be told from the echo, nothing was written";
+    case RunCode::AmbiguousIdentification:
+      return "the device's identification cannot be read: one of its bytes equals the closing K; "
+             "nothing was written";
+    case RunCode::SkipRangeOverFirstBlock: {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the device's skip range (start 0x%X, length 0x%X) covers the first block, "
+                    "which holds the reset jump: nothing was written",
+                    static_cast<unsigned>(DeviceInfo.skipStart),
+                    static_cast<unsigned>(DeviceInfo.skipLength));
+      return text;
+    }
+    default:
+      return "";
+  }
+}
 
 bool RunSucceeded(const RunResult& last, bool multiDevice, int pendingImages) {
   return last.code == RunCode::Written && (!multiDevice || pendingImages == 0);

@@ -17,3 +17,7 @@ bool RunSucceeded();
 // The text the outcome is shown with, without its framing blanks; for an outcome shown without a
 // text of its own (no port, no device), the words the window uses for it.
 std::string OutcomeWords(const RunResult& result);
+
+// What a failure shown only as " Error !! " was, in words for the operator; empty for any other
+// outcome.
+std::string FailureCause(const RunResult& result);

@@ -42,7 +42,7 @@ int FrameHeaderLength(int32_t blockSize) {
 }
 
 // A full block is dropped when the address right after it lies in the skip range, ends included;
-// the last block always goes out.
+// the last block always goes out. A range of length 0 is none.
 std::vector<ProgramBlock> PlanProgramBlocks(int32_t byteCount, const FrameGeometry& geometry,
                                             int32_t skipStart, int32_t skipLength) {
   std::vector<ProgramBlock> blocks;
@@ -54,7 +54,7 @@ std::vector<ProgramBlock> PlanProgramBlocks(int32_t byteCount, const FrameGeomet
     block.address = first / geometry.addressUnit;
     block.next = (first + block.count) / geometry.addressUnit;
     block.last = first + block.count >= byteCount;
-    block.skipped = !block.last && skipStart != 0 && block.next >= skipStart &&
+    block.skipped = !block.last && skipStart != 0 && skipLength > 0 && block.next >= skipStart &&
                     block.next <= skipStart + skipLength;
     blocks.push_back(block);
   }

@@ -129,6 +129,16 @@ void ReadImageCodes(const ChipInfo& chip) {
   }
 }
 
+// The first block holds the jump into the bootloader over the reset vector (and on PIC18 the
+// interrupt vectors): a device written without it starts an old application, or nothing.
+bool SkipRangeDropsFirstBlock(const ImageWrite& write) {
+  const std::vector<ProgramBlock> blocks = PlanProgramBlocks(
+      write.byteCount, write.geometry, DeviceInfo.skipStart, DeviceInfo.skipLength);
+  if (blocks.empty() || !blocks.front().skipped) return false;
+  FinishRun(RunCode::SkipRangeOverFirstBlock, " Error !! ");
+  return true;
+}
+
 // Image board 0 or 255 means "any board"; an old bootloader reports nothing to compare with.
 bool ImageRefused() {
   uint8_t imagePrint = CurrentImage.printIndex;
@@ -182,7 +192,7 @@ int RunProgramming() {
   ReadImageCodes(*plan.chip);
   events.ImageMark(CurrentImage.plain != 0);
   events.Identified(CurrentIdentification());
-  if (ImageRefused()) return 0;
+  if (ImageRefused() || SkipRangeDropsFirstBlock(plan.write)) return 0;
   events.ImageLoaded(CurrentImage.programSize / plan.addressUnit,
                      plan.write.byteCount / plan.addressUnit);
   if (!EnterProgrammingMode()) return 0;

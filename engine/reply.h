@@ -17,6 +17,11 @@ struct DeviceInfoRecord {
   // 255: no identification byte expected, so a plain byte is an old bootloader's chip code.
   uint8_t identPosition = 255;
   uint8_t versionSeen;
+  // The pending identification is whole: four bytes after V, or an old bootloader's chip code.
+  uint8_t identComplete;
+  // A K came after V before the fourth byte: a board, preparation or other byte equal to K (or
+  // N, V) makes the identification impossible to read without a guess.
+  uint8_t identInterrupted;
   int16_t recordComplete;
   uint8_t releaseText[25];
   uint8_t skipStartBytes[3];
@@ -31,6 +36,10 @@ struct ReplyParserState {
   int16_t recordLength;
   uint8_t ackReceived;
   uint8_t refusalReceived;
+  // The first byte read since the search last sent its wake-up byte, and whether one came: a line
+  // that echoes what is sent gives the wake-up byte back.
+  uint8_t firstByte;
+  uint8_t byteSeen;
 };
 
 // 1 acknowledged, 0 nothing within the time, -1 refused, -2 stop requested.
@@ -53,11 +62,14 @@ ReplyEvent WaitReply(int milliseconds);
 // Throws away what arrived before a frame goes out, so that only bytes that follow the frame can
 // answer it: the input waiting on the port, an unreported K or N and a record cut off on the line.
 void ForgetEarlierReplies();
-// WaitReply for the answer to a frame of frameBytes bytes whose write began at sentAt. A K read
-// before the line can have carried the frame to the device is held: a refusal that follows it
-// within the device's answer time wins, otherwise the K is taken. No K is ever dropped.
+// WaitReply for the answer to a frame of frameBytes bytes whose write began at sentAt. A refusal
+// and a K read in the same slice are a refusal: a resend is harmless, a lost refusal loses the
+// frame. A K read before the line can have carried the frame to the device is held: a refusal
+// that follows it within the device's answer time wins, otherwise the K is taken.
 ReplyEvent WaitFrameReply(int milliseconds, std::chrono::steady_clock::time_point sentAt,
                           int frameBytes);
+// Clears the accepted identification and the pending one with it, so that nothing of an earlier
+// device or answer can complete the next identification.
 void ClearDeviceInfo();
 // Bootloaders of versions 8 to 31 follow their identification with a release record.
 bool SendsReleaseRecord(uint8_t version);

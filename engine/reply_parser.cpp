@@ -44,6 +44,7 @@ void ParseIdleByte(uint8_t b) {
     ReplyParser.recordIndex = 0;
     ReplyParser.recordState = 1;
   } else if (b == Acknowledge) {
+    if (d.identPosition != NoIdentByte) d.identInterrupted = 1;
     d.chipCode = d.pendingChipCode;
     d.bootloaderVersion = d.pendingVersion;
     d.printIndex = d.pendingPrintIndex;
@@ -55,6 +56,7 @@ void ParseIdleByte(uint8_t b) {
     d.versionSeen = 1;
     d.pendingVersion = 1;
     d.identPosition = 0;
+    d.identComplete = 0;
     d.recordComplete = 0;
   } else {
     switch (d.identPosition) {
@@ -73,12 +75,14 @@ void ParseIdleByte(uint8_t b) {
       case 3:
         d.pendingPreparationCode = b;
         d.identPosition = NoIdentByte;
+        d.identComplete = 1;
         break;
       default:
         // An old bootloader identifies itself by its chip code alone.
         d.versionSeen = 0;
         d.pendingVersion = 0;
         d.pendingChipCode = b;
+        d.identComplete = 1;
         break;
     }
   }
@@ -88,6 +92,10 @@ void ParseIdleByte(uint8_t b) {
 
 void ParseReplyByte(uint8_t b) {
   ReplyParserState& p = ReplyParser;
+  if (!p.byteSeen) {
+    p.firstByte = b;
+    p.byteSeen = 1;
+  }
   switch (p.recordState) {
     case 0:
       ParseIdleByte(b);
@@ -117,10 +125,19 @@ bool SendsReleaseRecord(uint8_t version) {
 }
 
 void ClearDeviceInfo() {
-  DeviceInfo.chipCode = 0;
-  DeviceInfo.bootloaderVersion = 0;
-  DeviceInfo.printIndex = 0;
-  DeviceInfo.preparationCode = 0;
+  DeviceInfoRecord& d = DeviceInfo;
+  d.chipCode = 0;
+  d.bootloaderVersion = 0;
+  d.printIndex = 0;
+  d.preparationCode = 0;
+  d.pendingChipCode = 0;
+  d.pendingVersion = 0;
+  d.pendingPrintIndex = 0;
+  d.pendingPreparationCode = 0;
+  d.identPosition = NoIdentByte;
+  d.versionSeen = 0;
+  d.identComplete = 0;
+  d.identInterrupted = 0;
 }
 
 void ResetReplyState() {

@@ -36,11 +36,18 @@ int32_t ReadLink() {
   return CurrentLink().Read(ReceiveBuffer, ReadLimit);
 }
 
-// The stop request first: an operator's stop wins over an answer that came in the same poll.
-ReplyEvent TakeEvent() {
+// The stop request first: an operator's stop wins over an answer that came in the same poll. For a
+// frame a refusal wins over a K of the same slice, which may be a stray or a refusal damaged on
+// the line, while a refusal is never made up.
+ReplyEvent TakeEvent(bool refusalWins) {
   if (AbortRequested) {
     AbortRequested = 0;
     return -2;
+  }
+  if (refusalWins && ReplyParser.refusalReceived) {
+    ReplyParser.refusalReceived = 0;
+    ReplyParser.ackReceived = 0;
+    return -1;
   }
   if (ReplyParser.ackReceived) {
     ReplyParser.ackReceived = 0;
@@ -89,12 +96,12 @@ ReplyEvent TakeHeldAck() {
 
 // Each 5 ms slice counts as one poll whether or not bytes came early, so a 2000 ms wait still
 // means 400 silent slices before it gives up.
-ReplyEvent Wait(int milliseconds, AnswerWindow* window) {
+ReplyEvent Wait(int milliseconds, AnswerWindow* window, bool refusalWins) {
   for (int poll = 0; poll < milliseconds / SliceMs; ++poll) {
     bool answered = ListenUntil(CurrentLink().Now() + Slice, window);
     Events().ProcessMessages();
     if (!answered) PollAnswer(window);
-    ReplyEvent event = TakeEvent();
+    ReplyEvent event = TakeEvent(refusalWins);
     if (event != 0) return event;
     if (window != nullptr && window->held && CurrentLink().Now() >= window->holdUntil) {
       return TakeHeldAck();
@@ -129,7 +136,7 @@ void PumpDelay(int milliseconds) {
 }
 
 ReplyEvent WaitReply(int milliseconds) {
-  return Wait(milliseconds, nullptr);
+  return Wait(milliseconds, nullptr, false);
 }
 
 void ForgetEarlierReplies() {
@@ -146,8 +153,8 @@ void ForgetEarlierReplies() {
 // a link without wire time the first early K shows it, and later answers end the wait at once.
 ReplyEvent WaitFrameReply(int milliseconds, Clock::time_point sentAt, int frameBytes) {
   const uint32_t baud = CurrentLink().BaudRate();
-  if (LinkAnswersEarly || baud == 0) return Wait(milliseconds, nullptr);
+  if (LinkAnswersEarly || baud == 0) return Wait(milliseconds, nullptr, true);
   std::chrono::nanoseconds wire(frameBytes * BitsPerByte * 1000000000LL / baud);
   AnswerWindow window{sentAt + wire * FastestLinePercent / 100, sentAt + wire + RefusalTime};
-  return Wait(milliseconds, &window);
+  return Wait(milliseconds, &window, true);
 }

@@ -19,6 +19,10 @@ enum class RunCode : int8_t {
   NoImage = -8,
   ImageTooBig = -9,
   ImageNotSuitable = -10,
+  // Shown with the generic " Error !! "; a front end may name the cause.
+  LineEchoes = -11,               // the answers hold the wake-up bytes just sent
+  AmbiguousIdentification = -12,  // a byte of the identification equals the closing K
+  SkipRangeOverFirstBlock = -13,  // the release record's skip range would drop the reset jump
 };
 
 struct RunResult {

@@ -27,6 +27,23 @@ struct WakeRow {
 };
 constexpr WakeRow WakeBytes[] = {{1, 0xC6}, {2, 0xC5}, {UpgradeWakeSelector, 0xC5}};
 constexpr uint8_t DefaultWakeByte = 0xC2;
+// One try whose identification a K interrupted may be a byte lost on the line; the same again is
+// a device whose board or preparation byte reads as K.
+constexpr int AmbiguousTriesRefused = 2;
+constexpr const char* SearchFailedText = " Error !! ";
+
+enum class TryAnswer : uint8_t { Nothing, Found, Echo, Ambiguous };
+
+// A bootloader answers a wake-up byte with V or its chip code, never with the wake-up byte: that
+// comes from a line that echoes what is sent, where a frame's own K would pass for its answer.
+// A K counts only after a whole identification; a lone one (left over from a stopped run, say)
+// is a failed try.
+TryAnswer JudgeTry(ReplyEvent event, uint8_t wake) {
+  if (ReplyParser.byteSeen && ReplyParser.firstByte == wake) return TryAnswer::Echo;
+  if (event != 1) return TryAnswer::Nothing;
+  if (DeviceInfo.identInterrupted) return TryAnswer::Ambiguous;
+  return DeviceInfo.identComplete ? TryAnswer::Found : TryAnswer::Nothing;
+}
 
 void ResetReplyRecord() {
   ReplyParser.recordState = 0;
@@ -68,13 +85,15 @@ int16_t SearchDevice() {
   uint8_t wake = WakeByte();
   events.BarState(ProgressState::Paused);
   events.BarMax(SearchTries);
-  bool found = false;
-  for (int attempt = 0; attempt < SearchTries && !found; ++attempt) {
+  TryAnswer answer = TryAnswer::Nothing;
+  int ambiguousTries = 0;
+  for (int attempt = 0; attempt < SearchTries; ++attempt) {
     DrainInput();
     ClearDeviceInfo();
     events.SearchTry(attempt, SearchTries);
     ReplyParser.ackReceived = 0;
     ReplyParser.refusalReceived = 0;
+    ReplyParser.byteSeen = 0;
     // A port that takes no byte has lost its device: no later try can reach it either.
     if (!link.Write(&wake, 1)) break;
     ReplyEvent event = WaitReply(TryWaitMs);
@@ -83,15 +102,27 @@ int16_t SearchDevice() {
       events.BarPosition(0);
       return -3;
     }
-    found = event == 1;
+    answer = JudgeTry(event, wake);
+    if (answer == TryAnswer::Ambiguous && ++ambiguousTries < AmbiguousTriesRefused) {
+      answer = TryAnswer::Nothing;
+    }
+    if (answer != TryAnswer::Nothing) break;
   }
   events.BarState(ProgressState::Normal);
   events.BarPosition(0);
-  if (!found) {
-    FinishRun(RunCode::DeviceNotFound);
-    return -2;
+  switch (answer) {
+    case TryAnswer::Found:
+      return 0;
+    case TryAnswer::Echo:
+      FinishRun(RunCode::LineEchoes, SearchFailedText);
+      return -1;
+    case TryAnswer::Ambiguous:
+      FinishRun(RunCode::AmbiguousIdentification, SearchFailedText);
+      return -2;
+    default:
+      FinishRun(RunCode::DeviceNotFound);
+      return -2;
   }
-  return 0;
 }
 
 // Erased flash in the device's text field reads 0xFF: it names no release.

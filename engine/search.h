@@ -10,7 +10,8 @@
 constexpr uint8_t UpgradeWakeSelector = 3;
 extern uint8_t WakeSelector;
 
-// 0 found, -1 port not usable, -2 no answer after 100 tries, -3 stopped by the operator.
+// 0 found, -1 port not usable (also a line that echoes what is sent), -2 no answer after 100
+// tries (or an identification that cannot be read), -3 stopped by the operator.
 int16_t SearchDevice();
 uint8_t WakeByte();
 // The identified device with the codes of the image chosen for it.

@@ -32,6 +32,7 @@ bool FakeLink::Write(const uint8_t* bytes, int32_t count) {
   if (!usable) return false;
   if (lost) return true;
   writes.emplace_back(bytes, bytes + count);
+  if (echoes) Arrive(writes.back(), 0);
   Answer(writes.back());
   return true;
 }
@@ -39,6 +40,10 @@ bool FakeLink::Write(const uint8_t* bytes, int32_t count) {
 void FakeLink::Answer(const Bytes& frame) {
   if (frame.size() == 1 && std::ranges::count(WakeBytes, frame[0]) > 0) {
     ++wakes;
+    if (!beforeFirstIdentification.empty()) {
+      Arrive(beforeFirstIdentification, 0);
+      beforeFirstIdentification.clear();
+    }
     if (!identification.empty()) Arrive(identification);
   } else if (frame.size() == 1 && frame[0] == EnterProgramByte) {
     Arrive({Ack});
@@ -70,6 +75,9 @@ void FakeLink::AnswerFrame(const Bytes& frame) {
       case Fault::Lost:
         lost = true;
         return;
+      case Fault::RefuseThenAck:
+        if (sends <= f.times) return Arrive({Refusal, Ack});
+        break;
     }
   }
   Arrive({Ack});

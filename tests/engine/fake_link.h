@@ -11,7 +11,8 @@
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Fault : uint8_t { Refuse, Silent, Noise, Lost };
+// RefuseThenAck: N and K in one answer, as a refusal and a stray K reach the updater together.
+enum class Fault : uint8_t { Refuse, Silent, Noise, Lost, RefuseThenAck };
 
 // What the device does to the checked frame of the given index (0 the first after the programming-
 // mode byte); Refuse answers N to its first `times` sends of it.
@@ -26,8 +27,12 @@ class FakeLink : public Link {
   // The bytes of the identification the device answers every wake-up byte with.
   Bytes identification;
   std::vector<FrameFault> faults;
-  bool usable = true;  // false: the port cannot be used at all
-  bool lost = false;   // the device is gone: writes vanish and nothing arrives
+  // Bytes that come in a read of their own before the first identification, after the port was
+  // drained: a K left over from a stopped run, say.
+  Bytes beforeFirstIdentification;
+  bool echoes = false;  // every byte written comes back before any answer
+  bool usable = true;   // false: the port cannot be used at all
+  bool lost = false;    // the device is gone: writes vanish and nothing arrives
   uint32_t baud = 0;
 
   std::vector<Bytes> writes;  // everything the engine wrote, one entry per write

@@ -89,13 +89,22 @@ TEST_F(ReplyParserTest, ROutsideRecordVersionsIsAnIdentificationByte) {
   EXPECT_EQ(DeviceInfo.bootloaderVersion, 0);
 }
 
-TEST_F(ReplyParserTest, ClearDeviceInfoKeepsThePendingIdentification) {
+// Every device starts from nothing: a K, or an identification cut short, can no longer commit
+// the board, preparation or chip of the device before.
+TEST_F(ReplyParserTest, ClearDeviceInfoForgetsThePendingIdentification) {
   Feed({0x56, 0x05, 0x42, 0x02, 0x01, 0x4B});
+  EXPECT_EQ(DeviceInfo.identComplete, 1);
   ClearDeviceInfo();
-  EXPECT_EQ(DeviceInfo.chipCode, 0);
-  EXPECT_EQ(DeviceInfo.bootloaderVersion, 0);
+  Feed({0x56, 0x09, 0xFE, 0x10, 0x4B});
+  EXPECT_EQ(DeviceInfo.chipCode, 0xFE);
+  EXPECT_EQ(DeviceInfo.preparationCode, 0) << "not the 0x01 of the device before";
+  EXPECT_EQ(DeviceInfo.identComplete, 0);
+  EXPECT_EQ(DeviceInfo.identInterrupted, 1);
+  ClearDeviceInfo();
   Feed({0x4B});
-  EXPECT_EQ(DeviceInfo.chipCode, 0x42);
+  EXPECT_EQ(DeviceInfo.chipCode, 0);
+  EXPECT_EQ(DeviceInfo.identComplete, 0);
+  EXPECT_EQ(DeviceInfo.identInterrupted, 0) << "a lone K interrupts no identification";
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ const FaultCase FaultCases[] = {
    {1, 1, 69, 69, 7, 69},                    {}},
   {"DeviceLost",        {{Fault::Lost, 1}},          RunCode::NoResponse,
    {1, 1, 69, 69},                           {}},
+  // N and K in one answer: the refusal wins and the frame goes out again.
+  {"RefusalAndKTogether", {{Fault::RefuseThenAck, 1}}, RunCode::Written,
+   {1, 1, 69, 69, 69, 7, 69},                {0}},
+  {"RefusalAndKFiveTimes", {{Fault::RefuseThenAck, 2, 5}}, RunCode::ChecksumError,
+   {1, 1, 69, 69, 7, 7, 7, 7, 7},            {0, 1, 2, 3, 4}},
 };
 // clang-format on
 
@@ -152,6 +157,127 @@ TEST_F(EngineRun, SearchEndsWithoutADeviceOrAUsablePort) {
   EXPECT_EQ(Update(), RunCode::PortNotUsable);
   EXPECT_TRUE(link.writes.empty());
 }
+
+// What the search makes of the answers to its wake-up bytes, before any frame goes out.
+struct SearchCase {
+  const char* name;
+  Bytes identification;
+  Bytes beforeFirst;  // comes before the first identification, after the drain
+  bool echoes;
+  RunCode outcome;
+  int wakes;
+};
+
+std::ostream& operator<<(std::ostream& out, const SearchCase& c) {
+  return out << c.name;
+}
+
+const Bytes Chip66{0x56, 0x05, 66, 0x00, 0x00, 0x4B};
+
+// clang-format off
+const SearchCase SearchCases[] = {
+  // A line that echoes gives back the wake-up byte: a frame's own K would later pass for its answer.
+  {"EchoingLine",           Chip66, {},    true,  RunCode::LineEchoes,              1},
+  {"EchoOnlyNoDevice",      {},     {},    true,  RunCode::LineEchoes,              1},
+  // A K left over from a stopped run, alone in the first read, identifies nothing.
+  {"StaleKBeforeTheAnswer", Chip66, {0x4B}, false, RunCode::Written,                2},
+  // An identification cut once on the line is tried again.
+  {"CutIdentificationOnce", Chip66, {0x56, 0x05, 66, 0x00, 0x4B}, false, RunCode::Written, 2},
+  // Preparation 0x4B reads as the closing K every time: the device is refused, not guessed at.
+  {"PreparationReadsAsK",   {0x56, 0x05, 66, 0x00, 0x4B, 0x4B}, {}, false,
+   RunCode::AmbiguousIdentification, 2},
+  {"BoardReadsAsK",         {0x56, 0x05, 66, 0x4B, 0x00, 0x4B}, {}, false,
+   RunCode::AmbiguousIdentification, 2},
+  {"OldBootloaderChipAndK", {66, 0x4B}, {}, false, RunCode::Written,                1},
+};
+// clang-format on
+
+class SearchAnswer : public EngineRun, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchAnswer, OnlyAWholeIdentificationFindsTheDevice) {
+  const SearchCase& c = GetParam();
+  link.identification = c.identification;
+  link.beforeFirstIdentification = c.beforeFirst;
+  link.echoes = c.echoes;
+  EXPECT_EQ(Update(), c.outcome);
+  EXPECT_EQ(link.wakes, c.wakes);
+  EXPECT_EQ(link.frames, c.outcome == RunCode::Written ? 4 : 0);
+  EXPECT_EQ(events.outcomes, std::vector<RunCode>{c.outcome});
+  if (c.outcome != RunCode::Written) {
+    EXPECT_EQ(LastRunResult().text, " Error !! ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SearchAnswer, ::testing::ValuesIn(SearchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The production line: a device with preparation 0x01 written, then one whose preparation byte is
+// 0x4B. Nothing the first device said may complete the second one's identification.
+TEST_F(EngineRun, NextDeviceIsNotIdentifiedWithTheFirstOnesBytes) {
+  link.identification = {0x56, 0x05, 66, 0x00, 0x01, 0x4B};
+  ASSERT_EQ(Update(), RunCode::Written);
+  link.identification = {0x56, 0x05, 66, 0x00, 0x4B, 0x4B};
+  link.frames = 0;
+  EXPECT_EQ(Update(), RunCode::AmbiguousIdentification);
+  EXPECT_EQ(link.frames, 0);
+}
+
+// A 16-bit image of six blocks (0x000 to 0x280) for chip 254, version 9, whose release record names
+// a skip range. The first block holds the jump into the bootloader: a range over it ends the run
+// before any frame; a range of length 0 skips nothing.
+struct SkipCase {
+  const char* name;
+  uint16_t start;
+  uint16_t length;
+  RunCode outcome;
+  std::vector<int> addresses;  // of the program frames sent, the fix block left out
+};
+
+std::ostream& operator<<(std::ostream& out, const SkipCase& c) {
+  return out << c.name;
+}
+
+// clang-format off
+const SkipCase SkipCases[] = {
+  {"None",             0,      0,      RunCode::Written, {0x000, 0x080, 0x100, 0x180, 0x200, 0x280}},
+  {"LengthZero",       0x80,   0,      RunCode::Written, {0x000, 0x080, 0x100, 0x180, 0x200, 0x280}},
+  {"InsideTheImage",   0x100,  0x80,   RunCode::Written, {0x000, 0x180, 0x200, 0x280}},
+  {"BeyondTheImage",   0xF000, 0x100,  RunCode::Written, {0x000, 0x080, 0x100, 0x180, 0x200, 0x280}},
+  {"OverTheFirstBlock", 0x80,  1,      RunCode::SkipRangeOverFirstBlock, {}},
+  {"FromAddressOne",   1,      0x100,  RunCode::SkipRangeOverFirstBlock, {}},
+  {"WholeMemory",      1,      0xFFFF, RunCode::SkipRangeOverFirstBlock, {}},
+};
+// clang-format on
+
+class SkipRangeRun : public EngineRun, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(SkipRangeRun, FirstBlockIsNeverSkipped) {
+  const SkipCase& c = GetParam();
+  std::vector<uint8_t> image(6 * 256, 0x5A);
+  RegionTable[0][6] = RegionDescriptor{
+      tail, 4, image.data(), static_cast<int32_t>(image.size()), nullptr, 0, 1, 0, 0, 1, 0};
+  link.identification = {0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B, 0x52, 28, 0x00};
+  link.identification.resize(link.identification.size() + 24, 'r');
+  link.identification.insert(
+      link.identification.end(),
+      {static_cast<uint8_t>(c.start), static_cast<uint8_t>(c.start >> 8),
+       static_cast<uint8_t>(c.length), static_cast<uint8_t>(c.length >> 8), 0x4B});
+  EXPECT_EQ(Update(), c.outcome);
+  std::vector<int> addresses;
+  for (const Bytes& write : link.writes) {
+    if (write.size() == 5 + 256 + 1 && write[1] < 0xA0) {
+      addresses.push_back(write[0] << 16 | write[1] << 8 | write[2]);
+    }
+  }
+  EXPECT_EQ(addresses, c.addresses);
+  if (c.outcome != RunCode::Written) {
+    EXPECT_EQ(Sizes(link.writes), std::vector<size_t>{1}) << "not even the programming-mode byte";
+    EXPECT_EQ(LastRunResult().text, " Error !! ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, SkipRangeRun, ::testing::ValuesIn(SkipCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Chip 71 fills its last block and gets its tail bytes from the fifth on cleared; both the jump
 // and the cleared bytes go into the frames only, so a second press sends the same bytes again.
