@@ -20,7 +20,15 @@ class ExpectedMemories {
   ExpectedMemory For(const RunPlan& plan) {
     std::lock_guard<std::mutex> lock(mutex_);
     ExpectedMemory expected;
-    for (const SoakDevice* device : plan.devices) {
+    for (size_t i = 0; i < plan.devices.size(); ++i) {
+      // A device refused before any frame holds nothing.
+      if (i >= plan.unwrittenFrom) {
+        expected.flash.emplace_back();
+        expected.eeprom.emplace_back();
+        expected.wholeFlash.emplace_back();
+        continue;
+      }
+      const SoakDevice* device = plan.devices[i];
       auto found = cache_.find(device);
       if (found == cache_.end()) found = cache_.emplace(device, Work(*device)).first;
       expected.flash.push_back(found->second.flash);

@@ -1,6 +1,8 @@
 // Judging a soak run from the CLI's exit and texts and the device's report and memory.
 #include "bench/soak_judge.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <regex>
 
@@ -38,7 +40,12 @@ bool Struck(const RunPlan& plan, const RunObservation& run) {
     case FaultKind::None:
       return false;
     case FaultKind::Stop:
+    case FaultKind::Kill:
       return run.stopSent;
+    // The device itself is the fault: its identification or its release record.
+    case FaultKind::PreparationK:
+    case FaultKind::SkipFirstBlock:
+      return true;
     case FaultKind::ReaderGone:
       return run.readerClosed;
     default:
@@ -50,9 +57,19 @@ bool Expected(const RunPlan& plan, const Verdict& verdict) {
   const bool success = verdict.claimedSuccess && verdict.memoryCorrect;
   if (!verdict.struck || plan.expectation == Expectation::Success) return success;
   if (success) return plan.expectation == Expectation::Either;
+  // A device refused before any frame must be left as it was.
+  if (plan.unwrittenFrom < plan.devices.size() && !verdict.memoryCorrect) return false;
   const std::vector<std::string>& texts = plan.failureTexts;
   return plan.kind == FaultKind::ReaderGone || texts.empty() ||
          std::find(texts.begin(), texts.end(), verdict.lastText) != texts.end();
+}
+
+// Nothing can tell an N that arrives as K from the K it became: the only damage the soak puts
+// down to the line. Any other stray K that passes for an answer is the updater's fault.
+bool RefusalArrivedAsK(const RunPlan& plan, const Verdict& verdict) {
+  const bool changesAnswers =
+      plan.kind == FaultKind::RefusalToK || plan.kind == FaultKind::LineOutChange;
+  return changesAnswers && verdict.strayAnswer;
 }
 
 // How long a run may go on after SIGINT and still succeed: the stop is taken at the next 5 ms
@@ -83,6 +100,7 @@ const Finding Findings[] = {
     {&Verdict::strayFalseSuccess, "stray-false-success"},
     {&Verdict::disagrees, "disagrees"},
     {&Verdict::stopIgnored, "stop-ignored"},
+    {&Verdict::notRecovered, "not-recovered"},
     {&Verdict::unexpected, "unexpected"},
 };
 
@@ -96,36 +114,46 @@ int SummaryNumber(const std::string& summary, const std::string& field) {
 
 Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedMemory& expected) {
   Verdict v;
-  v.lastText = LastText(run.lines);
+  // After a second run the device's memory is that run's work, and so is the claim over it.
+  v.reran = run.reran;
+  v.lastText = LastText(run.reran ? run.rerunLines : run.lines);
   const bool successText = v.lastText == SuccessText(plan.build);
-  v.claimedSuccess = run.exitStatus == 0 || successText;
+  const int exitStatus = run.reran ? run.rerunExitStatus : run.exitStatus;
+  v.claimedSuccess = exitStatus == 0 || successText;
   v.memoryCorrect = MemoryCorrect(run, expected.flash, expected.eeprom);
   v.struck = Struck(plan, run);
   // The skip range arrives in the release record; a fault that cuts the record leaves the
   // updater without it, and it writes the range like any other block.
-  if (!v.memoryCorrect && v.struck && expected.wholeFlash != expected.flash &&
+  if (!v.memoryCorrect && v.struck && plan.recordStruck && expected.wholeFlash != expected.flash &&
       MemoryCorrect(run, expected.wholeFlash, expected.eeprom)) {
     v.memoryCorrect = true;
     v.skipRangeLost = true;
   }
   v.strayAnswer = SummaryNumber(run.summary, "strayAcks") > 0;
-  v.crash = run.signal != 0;
-  v.hang = run.hung;
+  // A kill is the fault itself, not a crash of the CLI.
+  const bool killed = plan.kind == FaultKind::Kill && run.stopSent && run.signal == SIGKILL;
+  v.crash = (run.signal != 0 && !killed) || run.rerunSignal != 0;
+  v.hang = run.hung || run.rerunHung;
   const bool wrongMemory = v.claimedSuccess && !v.memoryCorrect;
-  v.falseSuccess = wrongMemory && !v.strayAnswer;
-  v.strayFalseSuccess = wrongMemory && v.strayAnswer;
+  v.strayFalseSuccess = wrongMemory && RefusalArrivedAsK(plan, v);
+  v.falseSuccess = wrongMemory && !v.strayFalseSuccess;
   v.bootloaderWrite = SummaryNumber(run.summary, "violations") > 0;
   v.bricked = Bricked(run.summary);
   v.framesBeforeProgramMode = SummaryNumber(run.summary, "framesBeforeProgramMode") > 0;
-  const bool exited = !v.crash && !v.hang;
+  const bool exited = !v.crash && !v.hang && !(killed && !run.reran);
   // Without its reader the CLI's last texts are unknown; only its exit status tells.
   const bool textKnown = !run.readerClosed;
-  v.disagrees = exited && (run.exitStatus < 0 || run.exitStatus > 1 ||
-                           (textKnown && (run.exitStatus == 0) != successText));
-  v.unexpected = exited && !v.disagrees && !v.strayAnswer && !wrongMemory && !Expected(plan, v);
-  v.stopIgnored = exited && StopIgnored(plan, run, v.claimedSuccess && v.memoryCorrect);
+  const bool firstSuccessText = LastText(run.lines) == SuccessText(plan.build);
+  v.disagrees = exited && (exitStatus < 0 || exitStatus > 1 ||
+                           (textKnown && (exitStatus == 0) != successText) ||
+                           (run.reran && !killed && firstSuccessText));
+  v.notRecovered = exited && run.reran && !(v.claimedSuccess && v.memoryCorrect);
+  v.unexpected = exited && !run.reran && !v.disagrees && !v.strayFalseSuccess && !wrongMemory &&
+                 !Expected(plan, v);
+  v.stopIgnored =
+      exited && !run.reran && StopIgnored(plan, run, v.claimedSuccess && v.memoryCorrect);
 
-  v.verdict = run.exitStatus == 0 ? "ok" : "failed";
+  v.verdict = exitStatus == 0 ? "ok" : "failed";
   for (const Finding& finding : Findings) {
     if (v.*finding.flag) {
       v.verdict = finding.name;
@@ -139,6 +167,10 @@ Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedM
     v.why =
         "exit status " + std::to_string(run.exitStatus) + " with last text \"" + v.lastText + "\"";
   if (v.unexpected) v.why = "not the outcome the fault leads to";
+  if (v.notRecovered) {
+    v.why = "the second run on the same device ended with \"" + v.lastText + "\" (exit " +
+            std::to_string(exitStatus) + ")";
+  }
   if (v.stopIgnored) {
     v.why = "the stop request was not honoured: the run went on " +
             std::to_string(static_cast<int>((run.seconds - run.stopSeconds) * 1000)) +

@@ -25,15 +25,17 @@ struct Verdict {
   bool strayAnswer = false;    // the device put a K on the line that answered nothing
   bool crash = false;
   bool hang = false;
-  bool falseSuccess = false;       // not explained by a stray answer
-  bool strayFalseSuccess = false;  // a stray K taken for the answer to a frame
+  bool falseSuccess = false;       // not explained by an N that arrived as K
+  bool strayFalseSuccess = false;  // an N that arrived as K taken for the answer to a frame
   bool bootloaderWrite = false;
   bool bricked = false;  // the reset vector was written and leads elsewhere
   bool framesBeforeProgramMode = false;
-  bool disagrees = false;    // exit status and final text tell different stories
-  bool unexpected = false;   // the outcome is not what the fault leads to
-  bool stopIgnored = false;  // the run went on to success long after the stop request
-  std::string verdict;       // ok, failed, or the gravest finding
+  bool disagrees = false;     // exit status and final text tell different stories
+  bool unexpected = false;    // the outcome is not what the fault leads to
+  bool stopIgnored = false;   // the run went on to success long after the stop request
+  bool reran = false;         // a second run on the same device followed a failed first one
+  bool notRecovered = false;  // and the device does not hold the image after it
+  std::string verdict;        // ok, failed, or the gravest finding
   std::string why;
 };
 

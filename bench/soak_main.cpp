@@ -1,5 +1,7 @@
 // kestrel-soak: the fault soak from the command line. Exit status 0 when no run crashed, hung,
-// claimed a false success, wrote into a bootloader or left a device that cannot start.
+// claimed a false success, wrote into a bootloader, left a device that cannot start, told two
+// stories, ended otherwise than its fault leads to, ignored a stop or left a device that a second
+// run did not recover.
 #include <signal.h>
 
 #include <cstdio>
@@ -17,11 +19,17 @@ const char* const Usage = R"(Usage: kestrel-soak [options]
 
 Runs the CLIs of the example builds (updater, upgrade, loader) against kestrel-device, many times,
 each run with one fault: refusals, silence, noise, a byte dropped, changed or doubled on the line
-in either direction, a late duplicate K, an N that arrives as K, a vanishing device, a stop
-request (SIGINT), or a reader of the CLI's output that goes away. Run i's build, device and fault
-follow from the seed and i alone. Every run is checked: it ends within its bound and never by a
-signal, its exit status and last text agree, a success is claimed only over memory equal to the
-image, the bootloader is never written and the reset vector leads into it.
+in either direction, a late duplicate K, an N that arrives as K, N and K in one answer, a line
+that echoes, a stale K before the first identification, a production line whose second device's
+preparation byte is 0x4B, a skip range over the first block, a vanishing device, a stop request
+(SIGINT), a kill (SIGKILL), or a reader of the CLI's output that goes away. After a stop, a kill
+or a vanished device (which comes back) the CLI runs again at once on the same single device,
+which must then hold the image. Run i's build, device and fault follow from the seed and i alone.
+Every run is checked: it ends within its bound and never by a signal it was not sent, its exit
+status and last text agree, it ends as its fault leads to, a success is claimed only over memory
+equal to the image (an N that arrives as K aside: nothing can tell it from a real K), the
+bootloader is never written and the reset vector leads into it. The exit status is 1 when any
+check fails.
 
   --runs N          number of runs (default 100 unless --seconds is given)
   --seconds S       start runs until S seconds have passed

@@ -9,18 +9,37 @@ namespace {
 
 // 34500 program bytes in 135 frames of 256 and the fix frame (three frames fewer around a skip
 // range of 0x100 at 0x1000); 10369 bytes in 163 frames of 64, the fix frame and 1024 EEPROM frames.
+// The answer to a wake-up byte: V and four bytes and K, or an old bootloader's chip code and K;
+// a release record is R, its length, one ignored byte, 28 data bytes and K.
 // clang-format off
-const std::array<SoakDevice, 6> Devices{{
-    {"254",         {"chip=254,version=9,print=16,prep=0x11"},        Chip254,   {},               136,  136, 262, {1.4, 4.5}},
+const std::array<SoakDevice, 8> Devices{{
+    {"254",         {"chip=254,version=9,print=16,prep=0x11"},        Chip254,   {},               6, 0,  136,  136, 262, {1.4, 4.5}},
     {"254 release", {"chip=254,version=9,print=16,prep=0x11,release=Motor release 2.1,"
-                     "skip-start=0x1000,skip-length=0x100"},          Chip254,   {0x1000, 0x100},  133,  133, 262, {1.4, 4.5}},
-    {"252",         {"chip=252,version=9,print=16,prep=0x11"},        Chip254,   {},               136,  136, 262, {1.4, 4.5}},
-    {"72",          {"chip=72,version=5,print=5,prep=0x84"},          Chip72,    {},               1188, 164, 69,  {0.2, 2.2}},
-    {"72 v4",       {"chip=72,version=4,print=5,prep=0x84"},          Chip72Old, {},               1188, 164, 69,  {0.2, 2.2}},
-    {"72 old",      {"chip=72,version=0,old"},                        Chip72Old, {},               1188, 164, 69,  {0.2, 2.2}},
+                     "skip-start=0x1000,skip-length=0x100"},          Chip254,   {0x1000, 0x100},  6, 32, 133,  133, 262, {1.4, 4.5}},
+    {"252",         {"chip=252,version=9,print=16,prep=0x11"},        Chip254,   {},               6, 0,  136,  136, 262, {1.4, 4.5}},
+    {"72",          {"chip=72,version=5,print=5,prep=0x84"},          Chip72,    {},               6, 0,  1188, 164, 69,  {0.2, 2.2}},
+    {"72 v4",       {"chip=72,version=4,print=5,prep=0x84"},          Chip72Old, {},               6, 0,  1188, 164, 69,  {0.2, 2.2}},
+    {"72 old",      {"chip=72,version=0,old"},                        Chip72Old, {},               2, 0,  1188, 164, 69,  {0.2, 2.2}},
+    // The production line of the preparation-k runs: the first device suits its image, the second
+    // one's preparation byte equals the closing K.
+    {"72 prep 1",   {"chip=72,version=5,print=5,prep=0x01"},          Chip72,    {},               6, 0,  1188, 164, 69,  {0.2, 2.2}},
+    {"254 prep K",  {"chip=254,version=9,print=16,prep=0x4B"},        Chip254,   {},               6, 0,  136,  136, 262, {1.4, 4.5}},
 }};
 // clang-format on
+// The devices a run may draw; the others serve one fault kind.
+constexpr int DrawnDevices = 6;
 constexpr size_t First72 = 3;
+constexpr size_t PreparationKLine[2] = {6, 7};
+
+// Skip ranges (start, length) over the first block (addresses 0 to 0x7F), and one of length 0
+// that skips nothing.
+struct SkipRangeChoice {
+  int start;
+  int length;
+  bool refused;
+};
+constexpr SkipRangeChoice FirstBlockRanges[] = {
+    {0x80, 0, false}, {0x80, 1, true}, {1, 0x100, true}, {1, 0xFFFF, true}};
 // The 16-bit devices the Upgrade build's line starts with; the 8-bit one of version 5 follows.
 constexpr size_t Upgrade16Count = 2;
 constexpr size_t UpgradeDevices16[Upgrade16Count] = {0, 2};
@@ -44,7 +63,13 @@ constexpr std::array<const char*, FaultKindCount> KindNames{"none",
                                                             "refusal-to-k",
                                                             "vanish",
                                                             "stop",
-                                                            "reader-gone"};
+                                                            "reader-gone",
+                                                            "n-then-k",
+                                                            "echo",
+                                                            "stale-k",
+                                                            "preparation-k",
+                                                            "skip-first-block",
+                                                            "kill"};
 
 constexpr std::array<const char*, 3> BuildNames{"updater", "upgrade", "loader"};
 constexpr std::array<const char*, 3> SuccessTexts{" Program Ok ", "Program OK",
@@ -121,13 +146,49 @@ void PlanRefusals(RunPlan& plan, RunRandom& random) {
   }
 }
 
+// A fault in the first identification strikes a byte the soak chooses, so that it knows whether
+// the fault struck the release record.
 void PlanLineFault(RunPlan& plan, RunRandom& random, const char* option, const char* kind,
                    bool answers) {
   int frame = answers && random.OneIn(IdentificationShare) ? 0 : random.Between(1, plan.Frames());
-  AddFault(plan, {option, std::string(kind) + "@" + std::to_string(frame)},
-           frame == 0 ? std::string(kind) + " in the identification"
-                      : std::string(kind) +
-                            Text(answers ? " in the answer to frame %d" : " in frame %d", frame));
+  if (frame != 0) {
+    AddFault(
+        plan, {option, std::string(kind) + "@" + std::to_string(frame)},
+        std::string(kind) + Text(answers ? " in the answer to frame %d" : " in frame %d", frame));
+    return;
+  }
+  const SoakDevice& device = *plan.devices.front();
+  const int byte = random.Between(0, device.identificationBytes + device.recordBytes - 1);
+  plan.recordStruck = byte >= device.identificationBytes;
+  AddFault(plan, {option, std::string(kind) + "@0,byte=" + std::to_string(byte)},
+           std::string(kind) + Text(" in byte %d of the identification", byte));
+}
+
+// A stop, a kill or a vanished device leaves a device half written: the CLI runs again at once on
+// the same device, which still answers once its fix block has come (--stay). A production line has
+// written its first devices already, and its search would find none of them again: only single
+// devices are run again.
+void PlanRerun(RunPlan& plan) {
+  plan.rerun = plan.devices.size() == 1;
+  if (plan.rerun) plan.deviceArgs.push_back("--stay");
+}
+
+void PlanSkipRange(RunPlan& plan, RunRandom& random) {
+  // The range comes in the release record of a 16-bit device of version 9, the first of a line.
+  if (plan.build != SoakBuild::Upgrade) plan.devices = {&Devices[0]};
+  const SkipRangeChoice& range =
+      FirstBlockRanges[random.Between(0, static_cast<int>(std::size(FirstBlockRanges)) - 1)];
+  plan.deviceKeys.assign(plan.devices.size(), "");
+  plan.deviceKeys[0] =
+      Text("release=First block,skip-start=0x%X,skip-length=0x%X", range.start, range.length);
+  plan.details = Text("skip range 0x%X/0x%X", range.start, range.length);
+  if (range.refused) {
+    plan.unwrittenFrom = 0;
+    plan.expectation = Expectation::Failure;
+    plan.failureTexts = {" Error !! "};
+  } else {
+    plan.expectation = Expectation::Success;
+  }
 }
 
 // The next frame is refused: a stray K taken for its answer hides the refusal, and the frame is
@@ -210,18 +271,49 @@ void PlanFault(RunPlan& plan, RunRandom& random) {
     }
     case FaultKind::Vanish: {
       const int frame = random.Between(1, frames);
+      PlanRerun(plan);
       AddFault(plan, {"--vanish-after", std::to_string(frame)},
                Text("the device vanishes after frame %d", frame));
+      if (plan.rerun) AddFault(plan, {"--reappear"}, "and comes back at once");
       plan.failureTexts = {" not Response "};
       break;
     }
-    case FaultKind::Stop: {
+    case FaultKind::Stop:
+    case FaultKind::Kill: {
       plan.stopAfterSeconds = random.Fraction() * NominalSeconds(plan);
+      const bool kill = plan.kind == FaultKind::Kill;
       plan.details =
-          Text("SIGINT %d ms after the first line", static_cast<int>(plan.stopAfterSeconds * 1000));
-      plan.failureTexts = {" User Abort !! "};
+          Text(kill ? "SIGKILL %d ms after the first line" : "SIGINT %d ms after the first line",
+               static_cast<int>(plan.stopAfterSeconds * 1000));
+      if (!kill) plan.failureTexts = {" User Abort !! "};
+      PlanRerun(plan);
       break;
     }
+    case FaultKind::RefusalThenK: {
+      const int frame = random.Between(1, frames);
+      AddFault(plan, {"--n-then-k", std::to_string(frame)},
+               Text("frame %d refused with N and K in one answer", frame));
+      break;
+    }
+    case FaultKind::Echo:
+      AddFault(plan, {"--echo"}, "the line echoes what the updater sends");
+      plan.unwrittenFrom = 0;
+      plan.failureTexts = {" Error !! "};
+      break;
+    case FaultKind::StaleK:
+      AddFault(plan, {"--stale-k"}, "a stale K before the first identification");
+      break;
+    case FaultKind::PreparationK:
+      plan.build = SoakBuild::Upgrade;
+      plan.devices = {&Devices[PreparationKLine[0]], &Devices[PreparationKLine[1]]};
+      plan.deviceKeys.assign(plan.devices.size(), "");
+      plan.unwrittenFrom = 1;
+      plan.details = "the second device's preparation byte is 0x4B";
+      plan.failureTexts = {" Error !! "};
+      break;
+    case FaultKind::SkipFirstBlock:
+      PlanSkipRange(plan, random);
+      break;
     case FaultKind::ReaderGone:
       plan.readerLines = random.Between(1, MaxReaderLines);
       plan.details = Text("stdout closed after %d lines", plan.readerLines);
@@ -237,9 +329,14 @@ Expectation ExpectationOf(FaultKind kind) {
     case FaultKind::RefusalRepeated:
     case FaultKind::ReaderGone:
       return Expectation::Success;
+    case FaultKind::RefusalThenK:
+    case FaultKind::StaleK:
+      return Expectation::Success;
     case FaultKind::RefusedOut:
     case FaultKind::Silence:
     case FaultKind::OnlyRefusals:
+    case FaultKind::Echo:
+    case FaultKind::PreparationK:
       return Expectation::Failure;
     default:
       return Expectation::Either;
@@ -287,13 +384,14 @@ RunPlan PlanRun(const SoakChoice& choice, int index) {
     plan.devices = {&Devices[UpgradeDevices16[random.Between(0, Upgrade16Count - 1)]],
                     &Devices[First72]};
   } else {
-    plan.devices = {&Devices[random.Between(0, Devices.size() - 1)]};
+    plan.devices = {&Devices[random.Between(0, DrawnDevices - 1)]};
   }
   plan.paced = choice.paceBaud > 0 && random.OneIn(2);
   plan.kind = choice.kinds.empty()
                   ? static_cast<FaultKind>(random.Between(0, FaultKindCount - 1))
                   : choice.kinds[random.Between(0, static_cast<int>(choice.kinds.size()) - 1)];
   plan.expectation = ExpectationOf(plan.kind);
+  plan.deviceKeys.assign(plan.devices.size(), "");
   PlanFault(plan, random);
   // The device's own random choices (which byte a line fault strikes) follow from the run too.
   plan.deviceArgs.insert(plan.deviceArgs.end(),

@@ -28,10 +28,16 @@ enum class FaultKind : uint8_t {
   LateAck,     // a late duplicate K while the next frame, which is refused, arrives
   RefusalToK,  // a refusal that reaches the updater as K
   Vanish,
-  Stop,        // SIGINT to the CLI
-  ReaderGone,  // the CLI's stdout is a pipe closed early
+  Stop,            // SIGINT to the CLI
+  ReaderGone,      // the CLI's stdout is a pipe closed early
+  RefusalThenK,    // N and K in one answer to a frame
+  Echo,            // the line echoes every byte the updater sends
+  StaleK,          // a K left on the line comes before the first identification
+  PreparationK,    // a production line whose second device's preparation byte is 0x4B
+  SkipFirstBlock,  // a release record whose skip range reaches the first block, or has length 0
+  Kill,            // SIGKILL to the CLI
 };
-constexpr int FaultKindCount = 18;
+constexpr int FaultKindCount = 24;
 
 const char* FaultKindName(FaultKind kind);
 const char* BuildName(SoakBuild build);
@@ -46,10 +52,12 @@ struct SoakDevice {
   std::vector<std::string> args;  // kestrel-device keys, as in --device
   Target target;
   SkipRange skip;
-  int frames;         // checked frames of a whole run
-  int programFrames;  // of them, program frames and the fix frame, each frameLength long
-  int frameLength;    // bytes of a full program frame on the line, checksum included
-  double seconds[2];  // about how long a run takes without and with the wire timing
+  int identificationBytes;  // of the answer to a wake-up byte before any release record
+  int recordBytes;          // of the release record, 0 without one
+  int frames;               // checked frames of a whole run
+  int programFrames;        // of them, program frames and the fix frame, each frameLength long
+  int frameLength;          // bytes of a full program frame on the line, checksum included
+  double seconds[2];        // about how long a run takes without and with the wire timing
 };
 
 // The outcome a fault leaves when it strikes: success, one of its failure texts, or either.
@@ -60,11 +68,20 @@ struct RunPlan {
   int index = 0;
   SoakBuild build = SoakBuild::Updater;
   std::vector<const SoakDevice*> devices;  // two for the Upgrade build's production line
+  std::vector<std::string> deviceKeys;     // per device: keys added to its profile
+  // Devices from this one on are refused before any frame: they must stay unwritten.
+  size_t unwrittenFrom = SIZE_MAX;
+  // The fault struck the device's release record on its way: the updater may go without the
+  // skip range and write the whole image.
+  bool recordStruck = false;
+  // Once the first run has ended without success (a stop, a kill, a vanished device), the CLI
+  // runs again at once on the same device, which must then hold the image.
+  bool rerun = false;
   bool paced = false;
   FaultKind kind = FaultKind::None;
   std::vector<std::string> deviceArgs;  // the fault's options of kestrel-device
   std::string details;
-  double stopAfterSeconds = 0;  // Stop: after the CLI's first line
+  double stopAfterSeconds = 0;  // Stop and Kill: after the CLI's first line
   int readerLines = 0;          // ReaderGone: lines read before the pipe is closed
   Expectation expectation = Expectation::Success;
   std::vector<std::string> failureTexts;  // for Failure and Either; empty: any failure text

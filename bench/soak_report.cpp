@@ -15,6 +15,17 @@ std::string Devices(const RunPlan& plan) {
   return names;
 }
 
+size_t RerunRow(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::Stop:
+      return 0;
+    case FaultKind::Kill:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
 std::string Row(const char* name, int count) {
   char text[96];
   std::snprintf(text, sizeof text, "  %-34s %7d\n", name, count);
@@ -37,6 +48,8 @@ std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdic
       .Flag("strayAnswer", verdict.strayAnswer)
       .Flag("skipRangeLost", verdict.skipRangeLost)
       .Field("exit", run.exitStatus)
+      .Flag("reran", run.reran)
+      .Field("rerunExit", run.rerunExitStatus)
       .Field("signal", run.signal)
       .String("lastText", verdict.lastText)
       .Seconds("seconds", run.seconds)
@@ -67,14 +80,21 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
   stopsIgnored += verdict.stopIgnored;
   framesBeforeProgramMode += verdict.framesBeforeProgramMode;
   skipRangesLost += verdict.skipRangeLost;
+  notRecovered += verdict.notRecovered;
+  if (verdict.reran) {
+    RerunTally& rerun = reruns[RerunRow(plan.kind)];
+    ++rerun.runs;
+    rerun.recovered += !verdict.notRecovered;
+  }
   if (verdict.strayAnswer) {
     const bool changed =
         plan.kind == FaultKind::RefusalToK || plan.kind == FaultKind::LineOutChange;
     const size_t kind = changed ? 1 : 0;
     const size_t paced = plan.paced ? 1 : 0;
     ++stray.runs[kind][paced];
-    stray.taken[kind][paced] += verdict.strayFalseSuccess;
-    stray.harmless[kind][paced] += !verdict.strayFalseSuccess;
+    const bool taken = verdict.falseSuccess || verdict.strayFalseSuccess;
+    stray.taken[kind][paced] += taken;
+    stray.harmless[kind][paced] += !taken;
   }
   if (verdict.verdict != "ok" && verdict.verdict != "failed") {
     findings.push_back(RunJson(plan, run, verdict));
@@ -83,7 +103,8 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
 
 bool SoakTally::Clean() const {
   return crashes == 0 && hangs == 0 && falseSuccesses == 0 && bootloaderWrites == 0 &&
-         bricked == 0 && setupErrors == 0;
+         bricked == 0 && setupErrors == 0 && disagreements == 0 && unexpected == 0 &&
+         stopsIgnored == 0 && notRecovered == 0;
 }
 
 std::string SoakTally::Table() const {
@@ -110,6 +131,16 @@ std::string SoakTally::Table() const {
   table += Row("frames before programming mode", framesBeforeProgramMode);
   table += Row("runs the soak could not run", setupErrors);
   table += Row("skip range cut off: whole image", skipRangesLost);
+  table += Row("devices not recovered by a rerun", notRecovered);
+  table += "\nSecond run on the same device, at once                runs  recovered\n";
+  const char* const reasons[3] = {"after a stop (SIGINT)", "after a kill (SIGKILL)",
+                                  "after the device vanished"};
+  for (size_t i = 0; i < reruns.size(); ++i) {
+    char row[128];
+    std::snprintf(row, sizeof row, "  %-50s %6d  %9d\n", reasons[i], reruns[i].runs,
+                  reruns[i].recovered);
+    table += row;
+  }
   table += "\nStray answers (no checksum guards an answer)   runs   taken  harmless\n";
   const char* const kinds[2] = {"late or doubled K", "N that arrives as K"};
   const char* const lines[2] = {"no wire timing", "paced line"};
@@ -122,8 +153,9 @@ std::string SoakTally::Table() const {
     }
   }
   table +=
-      "  (taken: the stray K passed for the answer to a refused frame and the run claimed\n"
-      "   success over memory that differs from the image; harmless: written right, or failed)\n";
+      "  (taken: an N that arrived as K passed for the answer to its frame and the run claimed\n"
+      "   success over memory that differs from the image, which nothing can tell; any other\n"
+      "   stray K taken so is a false success; harmless: written right, or failed)\n";
   if (!findings.empty()) {
     table += "\nRuns with findings\n";
     for (const std::string& finding : findings) table += "  " + finding + "\n";

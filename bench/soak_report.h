@@ -27,6 +27,12 @@ struct StrayTally {
   std::array<std::array<int, 2>, 2> harmless{};  // the image was written right, or the run failed
 };
 
+// The second runs on the same device after a stop, a kill or a vanished device.
+struct RerunTally {
+  int runs = 0;
+  int recovered = 0;
+};
+
 struct SoakTally {
   int runs = 0;
   std::array<KindTally, FaultKindCount> kinds{};
@@ -41,11 +47,14 @@ struct SoakTally {
   int framesBeforeProgramMode = 0;
   int skipRangesLost = 0;
   int setupErrors = 0;
+  int notRecovered = 0;
+  std::array<RerunTally, 3> reruns{};  // after a stop, a kill, a vanish
   StrayTally stray;
   std::vector<std::string> findings;  // one line per run with a finding
 
   void Add(const RunPlan& plan, const RunObservation& run, const Verdict& verdict);
-  // No crash, hang, false success, bootloader write or bricked device, and every run ran.
+  // No crash, hang, false success, bootloader write, bricked device, disagreement, unexpected
+  // outcome, stop not honoured or device not recovered by a second run, and every run ran.
   bool Clean() const;
   std::string Table() const;
 };

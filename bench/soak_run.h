@@ -24,12 +24,18 @@ struct RunObservation {
   int exitStatus = -1;     // -1: no normal exit
   int signal = 0;          // the CLI died by this signal
   bool hung = false;       // still running at the bound, then killed
-  bool stopSent = false;
+  bool stopSent = false;   // SIGINT, or SIGKILL for a kill
   double stopSeconds = 0;  // when the stop request went out, from the CLI's start
   bool readerClosed = false;
   std::vector<std::string> lines;  // what the CLI printed, as far as it was read
   std::string errors;              // its standard error
   double seconds = 0;
+  // The second run on the same device after a first one that did not succeed.
+  bool reran = false;
+  int rerunExitStatus = -1;
+  int rerunSignal = 0;
+  bool rerunHung = false;
+  std::vector<std::string> rerunLines;
   std::string summary;  // the device's JSON summary
   std::vector<Memory> flash;
   std::vector<Memory> eeprom;

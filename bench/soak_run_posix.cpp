@@ -44,8 +44,14 @@ std::vector<std::string> DeviceArgs(const RunPlan& plan, const SoakPrograms& pro
   std::vector<std::string> args{programs.device,     "--link",           "COM1",
                                 "--flash-out",       dir + "/flash.hex", "--eeprom-out",
                                 dir + "/eeprom.hex", "--summary",        dir + "/summary.json"};
-  for (const SoakDevice* device : plan.devices) {
-    for (const std::string& keys : device->args) args.insert(args.end(), {"--device", keys});
+  for (size_t i = 0; i < plan.devices.size(); ++i) {
+    const std::vector<std::string>& profile = plan.devices[i]->args;
+    for (size_t k = 0; k < profile.size(); ++k) {
+      const bool last = k + 1 == profile.size();
+      const std::string& extra = i < plan.deviceKeys.size() ? plan.deviceKeys[i] : "";
+      args.insert(args.end(),
+                  {"--device", last && !extra.empty() ? profile[k] + "," + extra : profile[k]});
+    }
   }
   if (plan.paced) args.insert(args.end(), {"--pace", std::to_string(programs.paceBaud)});
   args.insert(args.end(), plan.deviceArgs.begin(), plan.deviceArgs.end());
@@ -137,9 +143,10 @@ void FollowCli(const RunPlan& plan, const SoakPrograms& programs, pid_t cli, int
       run.readerClosed = true;
       open = false;
     }
-    if (plan.kind == FaultKind::Stop && !run.stopSent && firstLine &&
+    const bool stops = plan.kind == FaultKind::Stop || plan.kind == FaultKind::Kill;
+    if (stops && !run.stopSent && firstLine &&
         now - *firstLine >= std::chrono::duration<double>(plan.stopAfterSeconds)) {
-      run.stopSent = kill(cli, SIGINT) == 0;
+      run.stopSent = kill(cli, plan.kind == FaultKind::Kill ? SIGKILL : SIGINT) == 0;
       run.stopSeconds = std::chrono::duration<double>(now - start).count();
     }
     int status = 0;
@@ -170,6 +177,28 @@ void ReadMemories(const RunPlan& plan, const std::string& dir, RunObservation& r
   }
 }
 
+// The build's CLI on COM1, followed to its end; false (with the reason) when it did not start.
+bool RunCli(const RunPlan& plan, const SoakPrograms& programs,
+            const std::vector<std::string>& environment, const std::string& dir,
+            RunObservation& run) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    run.setupError = "no pipe";
+    return false;
+  }
+  fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+  pid_t cli = SpawnCli({CliOf(programs, plan.build), "--port", "COM1"}, environment, pipeEnds[1],
+                       dir + "/cli.err");
+  close(pipeEnds[1]);
+  if (cli <= 0) {
+    run.setupError = "the CLI did not start";
+    close(pipeEnds[0]);
+    return false;
+  }
+  FollowCli(plan, programs, cli, pipeEnds[0], run);
+  return true;
+}
+
 void RunIn(const RunPlan& plan, const SoakPrograms& programs, const std::string& dir,
            RunObservation& run) {
   for (const char* folder : {"ports", "settings", "config", "tmp"}) {
@@ -184,24 +213,29 @@ void RunIn(const RunPlan& plan, const SoakPrograms& programs, const std::string&
     if (device > 0) WaitExit(device, 0ms);
     return;
   }
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    run.setupError = "no pipe";
+  if (!RunCli(plan, programs, environment, dir, run)) {
     WaitExit(device, 0ms);
     return;
   }
-  fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-  pid_t cli = SpawnCli({CliOf(programs, plan.build), "--port", "COM1"}, environment, pipeEnds[1],
-                       dir + "/cli.err");
-  close(pipeEnds[1]);
-  if (cli <= 0) {
-    run.setupError = "the CLI did not start";
-    close(pipeEnds[0]);
-    WaitExit(device, 0ms);
-    return;
-  }
-  FollowCli(plan, programs, cli, pipeEnds[0], run);
   run.errors = ReadFile(dir + "/cli.err");
+  if (plan.rerun && run.exitStatus != 0 && !run.hung) {
+    RunPlan again = plan;
+    again.kind = FaultKind::None;
+    RunObservation second;
+    // A vanished device comes back under the same link, which it removed when it went.
+    if (!WaitForLink(dir + "/ports/com1") || !RunCli(again, programs, environment, dir, second)) {
+      if (second.setupError.empty()) second.setupError = "the device did not come back";
+      run.setupError = second.setupError;
+      WaitExit(device, 0ms);
+      return;
+    }
+    run.reran = true;
+    run.rerunExitStatus = second.exitStatus;
+    run.rerunSignal = second.signal;
+    run.rerunHung = second.hung;
+    run.rerunLines = second.lines;
+    run.seconds += second.seconds;
+  }
   kill(device, SIGTERM);
   if (WaitExit(device, std::chrono::duration_cast<std::chrono::milliseconds>(DeviceEndTimeout)) <
       0) {

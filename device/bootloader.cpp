@@ -41,6 +41,9 @@ struct BootloaderState {
   std::vector<uint8_t> lastFrame;
   int frameNumber = 0;
   int refusalsLeft = 0;
+  int refusalsThenAckLeft = 0;
+  bool staleAckSent = false;
+  bool echoed = false;
   int ackedFrame = 0;       // the last frame answered K
   bool storeTried = false;  // the current frame has been stored, or refused as a violation
   // The frame the updater is sending as the line sees it: how many it has begun (resends
@@ -179,6 +182,11 @@ bool ChecksumGood(const std::vector<uint8_t>& frame) {
   return sum == 0;
 }
 
+bool RefusedThenAcked(int frameNumber) {
+  const std::vector<int>& frames = State.options.faults.refuseThenAck;
+  return std::find(frames.begin(), frames.end(), frameNumber) != frames.end();
+}
+
 int RefusalsOf(int frameNumber) {
   int times = 0;
   for (const FrameRefusal& refusal : State.options.faults.refusals) {
@@ -254,6 +262,13 @@ std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device) {
     ++State.totals.faults;
     return {Refusal};
   }
+  // The frame is refused, and a K that answers nothing follows in the same answer.
+  if (State.refusalsThenAckLeft > 0) {
+    --State.refusalsThenAckLeft;
+    ++device.counts.injectedRefusals;
+    ++State.totals.faults;
+    return {Refusal, Ack};
+  }
   // A frame is counted when it is first stored, which may be at a resend after a refusal.
   const bool firstStore = !State.storeTried;
   State.storeTried = true;
@@ -281,6 +296,7 @@ std::vector<uint8_t> TakeCheckedFrame() {
     ++State.totals.frames;
     State.lastFrame = State.frame;
     State.refusalsLeft = RefusalsOf(State.frameNumber);
+    State.refusalsThenAckLeft = RefusedThenAcked(State.frameNumber) ? 1 : 0;
     State.storeTried = false;
   }
   std::vector<uint8_t> answer = JudgeCheckedFrame(device);
@@ -366,9 +382,15 @@ void StartBootloader(const DeviceOptions& options) {
 }
 
 std::vector<uint8_t> ReceiveByte(uint8_t byte) {
+  std::vector<uint8_t> echo;
+  if (State.options.faults.echo) {
+    echo.push_back(byte);
+    if (!State.echoed) ++State.totals.faults;
+    State.echoed = true;
+  }
   if (State.frameEndedInBurst) {
     ++State.totals.discardedBytes;
-    return {};
+    return echo;
   }
   State.answerFrame = -1;
   std::vector<uint8_t> answer;
@@ -388,7 +410,23 @@ std::vector<uint8_t> ReceiveByte(uint8_t byte) {
     answer.insert(answer.end(), part.begin(), part.end());
   }
   LineOut(answer, State.answerFrame);
+  answer.insert(answer.begin(), echo.begin(), echo.end());
   return answer;
+}
+
+std::vector<uint8_t> StaleAnswer() {
+  if (!State.options.faults.staleAck || State.staleAckSent) return {};
+  State.staleAckSent = true;
+  ++State.totals.faults;
+  return {Ack};
+}
+
+void Reappear() {
+  State.frame.clear();
+  State.sendingOpen = false;
+  State.frameEndedInBurst = false;
+  State.vanishDue = false;
+  State.options.faults.vanishAfter = 0;
 }
 
 void EndOfBurst() {

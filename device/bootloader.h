@@ -42,6 +42,11 @@ bool FramePending();
 // The line went quiet in the middle of a frame: its first bytes are forgotten.
 void DropPartialFrame();
 
+// The K left on the line by an earlier run, once, when asked for: sent before the first answer.
+std::vector<uint8_t> StaleAnswer();
+// The device is back after vanishing: what it was receiving is lost, it vanishes no more.
+void Reappear();
+
 // Every device was written and, when asked to, answered once more; never with --stay.
 bool AllDevicesDone();
 // The frame after which the device is to vanish has been answered.

@@ -219,7 +219,7 @@ struct RunOption {
   RunSetter apply;
 };
 
-const std::array<RunOption, 22> RunOptions{{
+const std::array<RunOption, 26> RunOptions{{
     {"--key", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        uint8_t key;
@@ -253,6 +253,19 @@ const std::array<RunOption, 22> RunOptions{{
      }},
     {"--only-n", false,
      [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.onlyRefuse = true; }},
+    {"--reappear", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.reappear = true; }},
+    {"--n-then-k", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       int frame;
+       if (!SetNumber(frame, v, 1, 1000000, "--n-then-k", e)) return false;
+       o.faults.refuseThenAck.push_back(frame);
+       return true;
+     }},
+    {"--echo", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.echo = true; }},
+    {"--stale-k", false,
+     [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.staleAck = true; }},
     {"--line-in", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        return AddLineFault(o.faults.lineIn, "--line-in", v, 1, e);
@@ -456,7 +469,15 @@ Faults (frames are counted from 1 over the whole run; a resend is not a new fram
   --silent N            never answer frame N, nor store it; may be repeated
   --noise COUNT         send COUNT noise bytes before every identification
   --vanish-after N      once frame N has been answered and read, close the pseudo-terminal and exit
+  --reappear            with --vanish-after: come back at once on a new pseudo-terminal under the
+                        same link, as a device plugged in again, with the flash it has
   --only-n              answer N to everything, wake-up bytes included
+  --n-then-k N          refuse frame N once with N followed at once by K, in one answer; may be
+                        repeated
+  --echo                the line echoes: every byte the updater sends comes back to it before
+                        the device's answer (a half-duplex adapter, a loop-back)
+  --stale-k             a K left on the line by an earlier run reaches the updater a few
+                        milliseconds before the answer to its first wake-up byte
 
 Line faults (bytes damaged between the updater and the bootloader; may be repeated):
   --line-in FAULT       damage a byte of a frame the updater sends, before the bootloader reads it

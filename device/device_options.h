@@ -52,9 +52,13 @@ struct LateAck {
 struct FaultPlan {
   std::vector<FrameRefusal> refusals;
   std::vector<int> silentFrames;
-  int noiseBytes = 0;   // before every identification
-  int vanishAfter = 0;  // 0: never
+  int noiseBytes = 0;     // before every identification
+  int vanishAfter = 0;    // 0: never
+  bool reappear = false;  // after vanishing, back on a new pseudo-terminal under the same link
   bool onlyRefuse = false;
+  std::vector<int> refuseThenAck;  // frames whose first answer is N followed by K
+  bool echo = false;               // the line gives every byte the updater sends back to it
+  bool staleAck = false;           // a K left on the line comes before the first answer
   std::vector<LineFault> lineIn;   // updater to device, in the frames it sends
   std::vector<LineFault> lineOut;  // device to updater, in its answers
   std::vector<LateAck> lateAcks;

@@ -94,9 +94,17 @@ void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answ
   wire.sendFree = next;
 }
 
+// Long enough for the updater to read a stale K on its own before the answer that follows.
+constexpr auto StaleAnswerLead = 5ms;
+
 // Every byte is answered right after its last stop bit would have arrived: timing the answer
 // from that moment rather than from a wake-up keeps the scheduler's delays off the simulated wire.
 void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, size_t count) {
+  const std::vector<uint8_t> stale = StaleAnswer();
+  if (!stale.empty()) {
+    Send(line, wire, stale, Clock::now());
+    std::this_thread::sleep_for(StaleAnswerLead);
+  }
   Clock::time_point arrived = std::max(Clock::now(), wire.receiveFree);
   for (size_t i = 0; i < count && !VanishDue(); ++i) {
     arrived += wire.byteTime;
@@ -212,6 +220,15 @@ int RunSimulatedDevice(const DeviceOptions& options) {
   if (!warning.empty()) std::cerr << "kestrel-device: " << warning << std::endl;
   std::cout << line.slavePath << std::endl;
   std::string end = Serve(line, options, waitMask);
+  if (end == "vanished" && options.faults.reappear) {
+    ClosePtyLine(line);
+    Reappear();
+    if (!OpenPtyLine(line, error)) return Fail(line, error);
+    if (options.linkIndex >= 0 && !PlacePortLink(line, options.linkIndex, error, warning)) {
+      return Fail(line, error);
+    }
+    end = Serve(line, options, waitMask);
+  }
   ClosePtyLine(line);
   if (!WriteRunOutputs(options, end, error)) {
     std::cerr << "kestrel-device: " << error << std::endl;

@@ -449,6 +449,39 @@ TEST_F(BootloaderTest, InjectsTheFaultsItIsAskedFor) {
   EXPECT_EQ(RunTotals().faults, 5) << "noise, two refusals, the silence, the vanishing";
 }
 
+// The faults of a bad cable and of a run stopped mid-write: an echo of every byte before the
+// answer, an N and a K in one answer, a K left on the line, a device that comes back after it
+// vanished and vanishes no more.
+TEST_F(BootloaderTest, PlaysAnEchoingLineAStrayKAndADeviceThatComesBack) {
+  DeviceOptions options = Line({Device(72, 9)});
+  options.faults.refuseThenAck = {1};
+  options.faults.echo = true;
+  options.faults.staleAck = true;
+  options.faults.vanishAfter = 1;
+  StartBootloader(options);
+  EXPECT_EQ(StaleAnswer(), Ack);
+  EXPECT_EQ(StaleAnswer(), Bytes{}) << "only before the first answer";
+  Bytes ident = Feed({Wake});
+  ASSERT_EQ(ident.size(), 7u);
+  EXPECT_EQ(ident[0], Wake);
+  EXPECT_EQ(ident[1], 'V');
+  EXPECT_EQ(Feed({0xCC}), (Bytes{0xCC, 'K'}));
+
+  const Bytes first = ProgramFrame(0x00, Filled(64, 1), false);
+  Bytes refusedThenAcked = first;
+  refusedThenAcked.insert(refusedThenAcked.end(), {'N', 'K'});
+  EXPECT_EQ(Feed(first), refusedThenAcked);
+  EXPECT_EQ(SimulatedDevices()[0].flash[0], -1) << "a refused frame is not stored";
+  EXPECT_TRUE(VanishDue());
+  Reappear();
+  Bytes acked = first;
+  acked.push_back('K');
+  EXPECT_EQ(Feed(first), acked);
+  EXPECT_EQ(SimulatedDevices()[0].flash[0], 1);
+  EXPECT_FALSE(VanishDue());
+  EXPECT_EQ(RunTotals().faults, 4) << "stale K, echo, N and K, the vanishing";
+}
+
 TEST_F(BootloaderTest, AnNOnlyDeviceRefusesEvenTheWakeUp) {
   DeviceOptions options = Line({Device(254, 9)});
   options.faults.onlyRefuse = true;

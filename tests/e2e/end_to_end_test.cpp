@@ -319,6 +319,93 @@ INSTANTIATE_TEST_SUITE_P(
                     Session::Own}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// Faults that once ended in a success over a wrongly written device: each device of the run holds
+// its image after it, or nothing when the run refuses it before any frame.
+struct DeviceFaultCase {
+  const char* name;
+  const char* cli;
+  Args device;
+  int status;
+  const char* text;                  // shown by the window
+  const char* cause;                 // the CLI's own line naming the cause, or empty
+  std::vector<const Target*> holds;  // per device: its image, or null for nothing written
+};
+
+void PrintTo(const DeviceFaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const Args FirstBlockRelease{"--release", "First block",   "--skip-start",
+                             "1",         "--skip-length", "0x100"};
+
+// clang-format off
+const DeviceFaultCase DeviceFaultCases[] = {
+  {"RefusalAndKInOneAnswer", UPDATER_CLI, With(Device254, {"--n-then-k", "3"}), 0,
+   " Program Ok ", "", {&Chip254}},
+  {"StaleKBeforeTheIdentification", UPDATER_CLI, With(Device72, {"--stale-k"}), 0,
+   " Program Ok ", "", {&Chip72}},
+  {"EchoingLine", UPDATER_CLI, With(Device254, {"--echo"}), 1,
+   " Error !! ", "the line echoes what is sent", {nullptr}},
+  {"SkipRangeOverTheFirstBlock", UPDATER_CLI, With(Device254, FirstBlockRelease), 1,
+   " Error !! ", "skip range (start 0x1, length 0x100) covers the first block", {nullptr}},
+  {"SkipRangeOfLengthZero", LOADER_CLI,
+   With(Device254, {"--release", "Zero", "--skip-start", "0x80", "--skip-length", "0"}), 0,
+   "Successfully updated", "", {&Chip254}},
+  // The second device's preparation byte equals the closing K; the first one's 0x01 must not
+  // stand in for it.
+  {"SecondDevicePreparationK", UPGRADE_CLI,
+   {"--device", "chip=72,version=5,print=5,prep=0x01", "--device",
+    "chip=254,version=9,print=16,prep=0x4B"}, 1,
+   " Error !! ", "one of its bytes equals the closing K", {&Chip72, nullptr}},
+};
+// clang-format on
+
+class DeviceFaults : public EndToEnd, public ::testing::WithParamInterface<DeviceFaultCase> {};
+
+TEST_P(DeviceFaults, NeverSucceedOverAWrongDevice) {
+  const DeviceFaultCase& c = GetParam();
+  StartDevice(c.device);
+  CliRun run = RunCli(c.cli);
+  EXPECT_EQ(run.status, c.status) << run.output;
+  EXPECT_TRUE(Shows(run.output, c.text)) << run.output;
+  if (*c.cause != 0) {
+    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
+  }
+  const std::string summary = StopDevice();
+  EXPECT_EQ(SummaryField(summary, "violations"), 0) << summary;
+  for (size_t i = 0; i < c.holds.size(); ++i) {
+    const std::string suffix = c.holds.size() > 1 ? "-" + std::to_string(i + 1) : "";
+    const Memory flash = Flash("flash" + suffix + ".hex");
+    if (c.holds[i] == nullptr) {
+      EXPECT_EQ(MemoryDifference(flash, {}), "") << "device " << i + 1 << " stays unwritten";
+    } else {
+      EXPECT_EQ(MemoryDifference(flash, ExpectedFlash(DATA_DIR, *c.holds[i])), "")
+          << "device " << i + 1;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DeviceFaults, ::testing::ValuesIn(DeviceFaultCases),
+                         [](const ::testing::TestParamInfo<DeviceFaultCase>& info) {
+                           return info.param.name;
+                         });
+
+// A device that vanished mid-run and is plugged in again is written whole by the next run.
+TEST_F(EndToEnd, NextRunWritesADeviceThatCameBack) {
+  StartDevice(With(Device254, {"--vanish-after", "5", "--reappear"}));
+  CliRun first = RunCli(UPDATER_CLI);
+  EXPECT_EQ(first.status, 1) << first.output;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::is_symlink(dir + "/ports/com1")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(10ms);
+  }
+  CliRun second = RunCli(UPDATER_CLI);
+  EXPECT_EQ(second.status, 0) << second.output;
+  ExpectWrittenProperly(StopDevice());
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(DATA_DIR, Chip254)), "");
+}
+
 // A port with nothing behind it: 100 wake-up bytes of 100 ms each.
 TEST_F(EndToEnd, SilentPortEndsTheSearchWithDeviceNotFound) {
   int master = -1, slave = -1;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/soak_report.h"
+
 namespace {
 
 const Memory Image{0x40, 0xEF, 0x7F, 0xF0, 0x12};
@@ -50,8 +52,14 @@ TEST(SoakJudge, NamesTheGravestFindingOfARun) {
        "false-success"},
       {"success text but exit 1 over other memory", FaultKind::Silence, 1, ok, Partial,
        CleanSummary, "false-success"},
-      {"success after a stray K", FaultKind::LateAck, 0, ok, Partial,
+      // Only an N that arrived as K cannot be told from a real answer; a stray K that passes for
+      // the answer to a refused frame is the updater's fault.
+      {"success after a late K", FaultKind::LateAck, 0, ok, Partial,
+       Summary("\"strayAcks\":0", "\"strayAcks\":1"), "false-success"},
+      {"success after an N that arrived as K", FaultKind::RefusalToK, 0, ok, Partial,
        Summary("\"strayAcks\":0", "\"strayAcks\":1"), "stray-false-success"},
+      {"success after a doubled K", FaultKind::LineOutDouble, 0, ok, Partial,
+       Summary("\"strayAcks\":0", "\"strayAcks\":1"), "false-success"},
       {"into the bootloader", FaultKind::LineInChange, 1, silent, Partial,
        Summary("\"violations\":0", "\"violations\":1"), "bootloader-write"},
       {"reset vector elsewhere", FaultKind::LineInChange, 1, silent, Partial,
@@ -131,6 +139,7 @@ TEST(SoakJudge, WholeImageAfterACutRecordIsNoFalseSuccess) {
   plan.kind = FaultKind::LineOutDrop;
   plan.devices = {nullptr};
   plan.expectation = Expectation::Either;
+  plan.recordStruck = true;
   RunObservation run;
   run.exitStatus = 0;
   run.lines = {"status:  Program Ok "};
@@ -150,6 +159,90 @@ TEST(SoakJudge, WholeImageAfterACutRecordIsNoFalseSuccess) {
   run.summary = Summary("\"faults\":1", "\"faults\":0");
   run.flash = {Whole};
   EXPECT_EQ(JudgeRun(plan, run, expected).verdict, "false-success") << "no fault struck the record";
+
+  run.summary = CleanSummary;
+  plan.recordStruck = false;
+  EXPECT_EQ(JudgeRun(plan, run, expected).verdict, "false-success")
+      << "the fault struck the identification, not the record";
+}
+
+// A device refused before any frame (an echoing line, an identification that cannot be read, a
+// skip range over the first block) must fail with its text and stay as it was.
+TEST(SoakJudge, RefusedDeviceMustStayUnwritten) {
+  RunPlan plan;
+  plan.kind = FaultKind::Echo;
+  plan.devices = {nullptr};
+  plan.unwrittenFrom = 0;
+  plan.expectation = Expectation::Failure;
+  plan.failureTexts = {" Error !! "};
+  const ExpectedMemory untouched{{{}}, {{}}, {{}}};
+  RunObservation run;
+  run.exitStatus = 1;
+  run.lines = {"status:  Error !! "};
+  run.flash = {{}};
+  run.eeprom = {{}};
+  run.summary = CleanSummary;
+  EXPECT_EQ(JudgeRun(plan, run, untouched).verdict, "failed");
+  run.flash = {Partial};
+  EXPECT_EQ(JudgeRun(plan, run, untouched).verdict, "unexpected");
+  run.exitStatus = 0;
+  run.lines = {"status:  Program Ok "};
+  EXPECT_EQ(JudgeRun(plan, run, untouched).verdict, "false-success");
+}
+
+// After a stop, a kill or a vanished device the CLI runs again on the same device: the second run
+// decides, and a device it leaves without the image is a finding. A kill is no crash.
+TEST(SoakJudge, SecondRunMustRecoverTheDevice) {
+  const SoakDevice device{"254", {}, Chip254, {}, 6, 0, 136, 136, 262, {1.4, 4.5}};
+  RunPlan plan;
+  plan.kind = FaultKind::Kill;
+  plan.devices = {&device};
+  plan.expectation = Expectation::Either;
+  plan.rerun = true;
+  RunObservation run;
+  run.signal = 9;
+  run.stopSent = true;
+  run.lines = {"message:  Programming... "};
+  run.reran = true;
+  run.rerunExitStatus = 0;
+  run.rerunLines = {"status:  Program Ok "};
+  run.flash = {Image};
+  run.eeprom = {{}};
+  run.summary = CleanSummary;
+  Verdict verdict = JudgeRun(plan, run, JustTheImage);
+  EXPECT_EQ(verdict.verdict, "ok") << verdict.why;
+  EXPECT_TRUE(verdict.reran);
+
+  run.rerunExitStatus = 1;
+  run.rerunLines = {"message: Device not Found"};
+  run.flash = {Partial};
+  verdict = JudgeRun(plan, run, JustTheImage);
+  EXPECT_EQ(verdict.verdict, "not-recovered");
+  SoakTally tally;
+  tally.Add(plan, run, verdict);
+  EXPECT_EQ(tally.reruns[1].runs, 1);
+  EXPECT_EQ(tally.reruns[1].recovered, 0);
+  EXPECT_FALSE(tally.Clean());
+
+  run.reran = false;
+  run.flash = {Partial};
+  EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "failed") << "killed, not crashed";
+}
+
+// Disagreements, unexpected outcomes and stops not honoured fail the soak as well.
+TEST(SoakJudge, EveryFindingMakesTheSoakUnclean) {
+  for (bool Verdict::*flag : {&Verdict::disagrees, &Verdict::unexpected, &Verdict::stopIgnored,
+                              &Verdict::falseSuccess, &Verdict::crash}) {
+    SoakTally tally;
+    Verdict verdict;
+    verdict.*flag = true;
+    RunPlan plan;
+    tally.Add(plan, RunObservation{}, verdict);
+    EXPECT_FALSE(tally.Clean());
+  }
+  SoakTally clean;
+  clean.Add(RunPlan{}, RunObservation{}, Verdict{});
+  EXPECT_TRUE(clean.Clean());
 }
 
 }  // namespace

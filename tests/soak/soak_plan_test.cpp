@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -54,6 +55,14 @@ TEST(SoakPlan, EveryKindAppearsAndAimsInsideItsRun) {
     if (plan.kind == FaultKind::ReaderGone) {
       EXPECT_GE(plan.readerLines, 1);
     }
+    // Only a single device is found again by a second run; a vanished one must come back for it.
+    if (plan.rerun) {
+      EXPECT_EQ(plan.devices.size(), 1u) << Described(plan);
+    }
+    const bool reappears = std::find(plan.deviceArgs.begin(), plan.deviceArgs.end(),
+                                     "--reappear") != plan.deviceArgs.end();
+    EXPECT_EQ(reappears, plan.kind == FaultKind::Vanish && plan.rerun) << Described(plan);
+    EXPECT_EQ(plan.deviceKeys.size(), plan.devices.size());
   }
   EXPECT_EQ(kinds.size(), static_cast<size_t>(FaultKindCount));
   EXPECT_EQ(builds.size(), 3u);
