@@ -211,6 +211,15 @@ bool SetLink(DeviceOptions& options, const std::string& name, std::string& error
   return false;
 }
 
+// A frame number (from 1) of an option that may be repeated.
+bool AddFrame(std::vector<int>& frames, const std::string& text, const char* what,
+              std::string& error) {
+  int frame;
+  if (!SetNumber(frame, text, 1, 1000000, what, error)) return false;
+  frames.push_back(frame);
+  return true;
+}
+
 using RunSetter = bool (*)(DeviceOptions&, const std::string&, std::string&);
 
 struct RunOption {
@@ -238,10 +247,7 @@ const std::array<RunOption, 26> RunOptions{{
      }},
     {"--silent", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
-       int frame;
-       if (!SetNumber(frame, v, 1, 1000000, "--silent", e)) return false;
-       o.faults.silentFrames.push_back(frame);
-       return true;
+       return AddFrame(o.faults.silentFrames, v, "--silent", e);
      }},
     {"--noise", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
@@ -257,10 +263,7 @@ const std::array<RunOption, 26> RunOptions{{
      [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.reappear = true; }},
     {"--n-then-k", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
-       int frame;
-       if (!SetNumber(frame, v, 1, 1000000, "--n-then-k", e)) return false;
-       o.faults.refuseThenAck.push_back(frame);
-       return true;
+       return AddFrame(o.faults.refuseThenAck, v, "--n-then-k", e);
      }},
     {"--echo", false,
      [](DeviceOptions& o, const std::string&, std::string&) { return o.faults.echo = true; }},

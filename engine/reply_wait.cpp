@@ -100,7 +100,8 @@ ReplyEvent Wait(int milliseconds, AnswerWindow* window, bool refusalWins) {
   for (int poll = 0; poll < milliseconds / SliceMs; ++poll) {
     bool answered = ListenUntil(CurrentLink().Now() + Slice, window);
     Events().ProcessMessages();
-    if (!answered) PollAnswer(window);
+    // For a frame, an N that came right behind its K while messages were processed still counts.
+    if (!answered || refusalWins) PollAnswer(window);
     ReplyEvent event = TakeEvent(refusalWins);
     if (event != 0) return event;
     if (window != nullptr && window->held && CurrentLink().Now() >= window->holdUntil) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ class RecordingEvents : public RunEvents {
  public:
   int pumps = 0;
   int stopAt = -1;
+  std::function<void()> onPump;
   std::vector<int> resends;
   std::vector<RunCode> outcomes;
 
   void ProcessMessages() override {
     if (++pumps == stopAt) AbortRequested = 1;
+    if (onPump) onPump();
   }
   void Resend(int attempt) override { resends.push_back(attempt); }
   void Finished(const RunResult& result) override { outcomes.push_back(result.code); }
@@ -156,6 +159,21 @@ TEST_F(EngineRun, SearchEndsWithoutADeviceOrAUsablePort) {
   link.usable = false;
   EXPECT_EQ(Update(), RunCode::PortNotUsable);
   EXPECT_TRUE(link.writes.empty());
+}
+
+// A K and the N right behind it, which comes while the wait processes messages (a late duplicate K
+// of the frame before, then the refusal of this one): the N wins and the frame goes out again.
+TEST_F(EngineRun, RefusalRightBehindAKWins) {
+  bool refused = false;
+  events.onPump = [&] {
+    if (refused || link.frames != 2 || !ReplyParser.ackReceived) return;
+    refused = true;
+    link.Arrive({0x4E}, 0);
+  };
+  EXPECT_EQ(Update(), RunCode::Written);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(Sizes(link.writes), (std::vector<size_t>{1, 1, 69, 69, 69, 7, 69}));
+  EXPECT_EQ(events.resends, std::vector<int>{0});
 }
 
 // What the search makes of the answers to its wake-up bytes, before any frame goes out.
