@@ -3,6 +3,7 @@
 #include "engine/search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -32,7 +33,23 @@ constexpr uint8_t DefaultWakeByte = 0xC2;
 constexpr int AmbiguousTriesRefused = 2;
 constexpr const char* SearchFailedText = " Error !! ";
 
+// A paced answer still on its way shows itself within this; a line that never falls silent gets
+// no more than one try's time.
+constexpr int QuietMs = 5;
+
 enum class TryAnswer : uint8_t { Nothing, Found, Echo, Ambiguous };
+
+// Throws away what is still arriving from an earlier answer (the rest of an identification and
+// release record behind a stale K, say), so that its closing K cannot complete the next try.
+void DrainUntilQuiet(Link& link) {
+  const LinkClock::time_point end = link.Now() + std::chrono::milliseconds(TryWaitMs);
+  DrainInput();
+  // A lost device reports input at once but gives none: that ends the drain too.
+  while (link.Now() < end && link.WaitInput(QuietMs) && ReadAndDiscard() > 0) {
+    Events().ProcessMessages();
+    DrainInput();
+  }
+}
 
 // A bootloader answers a wake-up byte with V or its chip code, never with the wake-up byte: that
 // comes from a line that echoes what is sent, where a frame's own K would pass for its answer.
@@ -88,7 +105,7 @@ int16_t SearchDevice() {
   TryAnswer answer = TryAnswer::Nothing;
   int ambiguousTries = 0;
   for (int attempt = 0; attempt < SearchTries; ++attempt) {
-    DrainInput();
+    DrainUntilQuiet(link);
     ClearDeviceInfo();
     events.SearchTry(attempt, SearchTries);
     ReplyParser.ackReceived = 0;
