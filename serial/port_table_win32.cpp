@@ -148,21 +148,21 @@ bool SystemWaitInput(intptr_t handle, int timeoutMs) {
   // The steady clock, not the tick count, whose steps of up to 16 ms would stretch a 5 ms wait.
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  // The first read waits the whole time; one that ended early reads again for the whole
+  // milliseconds left, and what is left below one is slept.
+  int64_t readMs = timeoutMs > 0 ? timeoutMs : 0;
   bool timed = false;
   bool received = false;
-  for (;;) {
-    const auto remainingMs =
-        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-            .count();
+  for (bool first = true; first || readMs > 0; first = false) {
     COMMTIMEOUTS waiting = WorkingTimeouts;
-    if (remainingMs > 0) {
+    if (readMs > 0) {
       waiting.ReadIntervalTimeout = 0;
-      waiting.ReadTotalTimeoutConstant = static_cast<DWORD>(remainingMs);
+      waiting.ReadTotalTimeoutConstant = static_cast<DWORD>(readMs);
       timed = true;
     }
     uint8_t byte = 0;
     DWORD read = 0;
-    if ((remainingMs > 0 && !SetCommTimeouts(Handle(handle), &waiting)) ||
+    if ((readMs > 0 && !SetCommTimeouts(Handle(handle), &waiting)) ||
         !ReadFile(Handle(handle), &byte, 1, &read, nullptr)) {
       break;
     }
@@ -171,7 +171,9 @@ bool SystemWaitInput(intptr_t handle, int timeoutMs) {
       received = true;
       break;
     }
-    if (remainingMs <= 0) break;
+    readMs = std::chrono::duration_cast<std::chrono::milliseconds>(end -
+                                                                   std::chrono::steady_clock::now())
+                 .count();
   }
   if (timed) {
     COMMTIMEOUTS working = WorkingTimeouts;
