@@ -156,6 +156,9 @@ ReplyEvent WaitFrameReply(int milliseconds, Clock::time_point sentAt, int frameB
   const uint32_t baud = CurrentLink().BaudRate();
   if (LinkAnswersEarly || baud == 0) return Wait(milliseconds, nullptr, true);
   std::chrono::nanoseconds wire(frameBytes * BitsPerByte * 1000000000LL / baud);
-  AnswerWindow window{sentAt + wire * FastestLinePercent / 100, sentAt + wire + RefusalTime};
+  // The answer's own byte crosses the line after the frame: a K read sooner is no answer to it,
+  // however short the frame (a late duplicate K after the fourth byte of a six-byte frame).
+  std::chrono::nanoseconds answered((frameBytes + 1) * BitsPerByte * 1000000000LL / baud);
+  AnswerWindow window{sentAt + answered * FastestLinePercent / 100, sentAt + wire + RefusalTime};
   return Wait(milliseconds, &window, true);
 }

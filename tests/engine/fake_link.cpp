@@ -2,6 +2,7 @@
 #include "fake_link.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -78,9 +79,20 @@ void FakeLink::AnswerFrame(const Bytes& frame) {
       case Fault::RefuseThenAck:
         if (sends <= f.times) return Arrive({Refusal, Ack});
         break;
+      case Fault::StrayKThenRefuse:
+        if (sends <= f.times) return StrayKThenRefusal(frame.size());
+        break;
     }
   }
   Arrive({Ack});
+}
+
+// The stray K arrives just before the frame's last byte has crossed a line of `baud`, the N
+// once the frame and its own byte have.
+void FakeLink::StrayKThenRefusal(size_t frameBytes) {
+  const double byteMs = 11000.0 / baud;
+  Arrive({Ack}, static_cast<int>(std::ceil(0.9 * frameBytes * byteMs)));
+  Arrive({Refusal}, static_cast<int>(std::ceil((frameBytes + 1) * byteMs)));
 }
 
 int32_t FakeLink::Read(uint8_t* buffer, int32_t limit) {

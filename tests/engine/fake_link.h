@@ -12,7 +12,9 @@
 using Bytes = std::vector<uint8_t>;
 
 // RefuseThenAck: N and K in one answer, as a refusal and a stray K reach the updater together.
-enum class Fault : uint8_t { Refuse, Silent, Noise, Lost, RefuseThenAck };
+// StrayKThenRefuse: a K crosses the frame's last byte on the line (a late duplicate of the frame
+// before), and the frame's own answer is N.
+enum class Fault : uint8_t { Refuse, Silent, Noise, Lost, RefuseThenAck, StrayKThenRefuse };
 
 // What the device does to the checked frame of the given index (0 the first after the programming-
 // mode byte); Refuse answers N to its first `times` sends of it.
@@ -60,6 +62,7 @@ class FakeLink : public Link {
   };
   void Answer(const Bytes& frame);
   void AnswerFrame(const Bytes& frame);
+  void StrayKThenRefusal(size_t frameBytes);
 
   const LinkClock::time_point start{std::chrono::hours(1)};
   LinkClock::time_point now = start;

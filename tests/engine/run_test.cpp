@@ -176,6 +176,17 @@ TEST_F(EngineRun, RefusalRightBehindAKWins) {
   EXPECT_EQ(events.resends, std::vector<int>{0});
 }
 
+// On a 4800 baud line a stray K that crosses the last byte of the first frame is no answer: the
+// frame's own K needs its byte time too. The refusal behind it wins.
+TEST_F(EngineRun, StrayKBeforeTheAnswersByteTimeLosesToTheRefusal) {
+  link.baud = 4800;
+  link.faults = {{Fault::StrayKThenRefuse, 0}};
+  EXPECT_EQ(Update(), RunCode::Written);
+  ASSERT_EQ(Sizes(link.writes), (std::vector<size_t>{1, 1, 69, 69, 69, 7, 69}));
+  EXPECT_EQ(link.writes[3], link.writes[2]) << "the refused frame goes out again, not the next";
+  EXPECT_EQ(events.resends, std::vector<int>{0});
+}
+
 // What the search makes of the answers to its wake-up bytes, before any frame goes out.
 struct SearchCase {
   const char* name;
