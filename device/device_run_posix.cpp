@@ -82,7 +82,12 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answer,
           Clock::time_point earliest) {
   if (wire.byteTime == Clock::duration::zero()) {
-    for (uint8_t byte : answer) WriteAll(line.master, wire.adapter.Receive(byte, Clock::now()));
+    std::vector<uint8_t> passed;
+    for (uint8_t byte : answer) {
+      const std::vector<uint8_t> out = wire.adapter.Receive(byte, Clock::now());
+      passed.insert(passed.end(), out.begin(), out.end());
+    }
+    WriteAll(line.master, passed);
     return;
   }
   Clock::time_point next = std::max(earliest, wire.sendFree);
@@ -99,18 +104,24 @@ constexpr auto StaleAnswerLead = 5ms;
 
 // Every byte is answered right after its last stop bit would have arrived: timing the answer
 // from that moment rather than from a wake-up keeps the scheduler's delays off the simulated wire.
+// Without wire timing the whole burst arrived at once, and so do its answers, in one write: a
+// device on its own USB port sends what it answers within one USB frame.
 void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, size_t count) {
   const std::vector<uint8_t> stale = StaleAnswer();
   if (!stale.empty()) {
     Send(line, wire, stale, Clock::now());
     std::this_thread::sleep_for(StaleAnswerLead);
   }
+  const bool paced = wire.byteTime != Clock::duration::zero();
+  std::vector<uint8_t> burstAnswer;
   Clock::time_point arrived = std::max(Clock::now(), wire.receiveFree);
   for (size_t i = 0; i < count && !VanishDue(); ++i) {
     arrived += wire.byteTime;
     std::vector<uint8_t> answer = ReceiveByte(bytes[i]);
-    if (!answer.empty()) Send(line, wire, answer, arrived);
+    if (paced && !answer.empty()) Send(line, wire, answer, arrived);
+    if (!paced) burstAnswer.insert(burstAnswer.end(), answer.begin(), answer.end());
   }
+  if (!paced) Send(line, wire, burstAnswer, arrived);
   EndOfBurst();
   wire.receiveFree = arrived;
 }

@@ -27,21 +27,41 @@ void WriteSumFrame(uint8_t command, const char* payload) {
 
 }  // namespace
 
-ResultCode SendChecked(uint8_t* frame, int count) {
-  frame[count] = FrameChecksum(frame, count);
-  for (int attempt = 0;; ++attempt) {
+ResultCode FrameSender::Send(std::vector<uint8_t> frame) {
+  frame.push_back(FrameChecksum(frame.data(), static_cast<int>(frame.size())));
+  int attempt = 0;
+  ResultCode code = 0;
+  if (ForgetEarlierReplies() && !taken_.empty()) code = Deliver(taken_, attempt);
+  if (code == 0) code = Deliver(frame, attempt);
+  if (code == 0) taken_ = std::move(frame);
+  return code;
+}
+
+ResultCode FrameSender::Deliver(const std::vector<uint8_t>& frame, int& attempt) {
+  const int count = static_cast<int>(frame.size());
+  for (;; ++attempt) {
     ForgetEarlierReplies();
     auto sentAt = CurrentLink().Now();
     // A frame that cannot be sent gets no answer: no need to wait for one.
-    if (!CurrentLink().Write(frame, count + 1)) return -1;
-    switch (WaitFrameReply(ReplyWaitMs, sentAt, count + 1)) {
-      case -2:
+    if (!CurrentLink().Write(frame.data(), count)) return -1;
+    switch (WaitFrameReply(ReplyWaitMs, sentAt, count)) {
+      case ReplyEvent::Stopped:
         return -2;
-      case 0:
+      case ReplyEvent::Nothing:
         return -1;
-      case 1:
+      case ReplyEvent::Acknowledged:
         return 0;
-      default:
+      case ReplyEvent::EarlierRefused:
+        // The frame before was refused after all: it goes out again, then this one.
+        Events().Resend(attempt);
+        if (attempt + 1 >= MaxSends) return -3;
+        if (!taken_.empty() && &frame != &taken_) {
+          ++attempt;
+          ResultCode code = Deliver(taken_, attempt);
+          if (code != 0) return code;
+        }
+        break;
+      case ReplyEvent::Refused:
         // The bootloader answers N when the frame arrived damaged: the same bytes go out again.
         Events().Resend(attempt);
         if (attempt + 1 >= MaxSends) return -3;

@@ -15,12 +15,6 @@ uint8_t InsertKeyOf(const ImageWrite& write, int32_t address) {
   return write.plain ? 0 : KeyOf(address);
 }
 
-ResultCode Send(std::vector<uint8_t> frame) {
-  int count = static_cast<int>(frame.size());
-  frame.push_back(0);
-  return SendChecked(frame.data(), count);
-}
-
 ResultCode Failed(ResultCode code) {
   ReportResult(code);
   return code;
@@ -28,7 +22,7 @@ ResultCode Failed(ResultCode code) {
 
 // Every program frame must arrive: a silent bootloader ends the write like a refusing one, or a
 // missing block would end in success.
-ResultCode WriteProgram(const ImageWrite& write) {
+ResultCode WriteProgram(const ImageWrite& write, FrameSender& sender) {
   RunEvents& events = Events();
   const FrameGeometry& geometry = write.geometry;
   events.BarPosition(0);
@@ -43,28 +37,28 @@ ResultCode WriteProgram(const ImageWrite& write) {
       if (block.skipped) continue;
     }
     uint8_t fill = 0xFF ^ KeyOf(block.address);
-    ResultCode code = Send(ProgramFrameBytes(write.program, block, geometry, fill, jump));
+    ResultCode code = sender.Send(ProgramFrameBytes(write.program, block, geometry, fill, jump));
     if (code < 0) return Failed(code);
   }
   return 0;
 }
 
-ResultCode WriteFixBlock(const ImageWrite& write) {
+ResultCode WriteFixBlock(const ImageWrite& write, FrameSender& sender) {
   Events().FixBlock();
-  ResultCode code = Send(FixFrameBytes(write.programEnd, write.geometry.blockSize,
-                                       write.tail.data(), static_cast<int32_t>(write.tail.size()),
-                                       InsertKeyOf(write, write.programEnd)));
+  ResultCode code = sender.Send(
+      FixFrameBytes(write.programEnd, write.geometry.blockSize, write.tail.data(),
+                    static_cast<int32_t>(write.tail.size()), InsertKeyOf(write, write.programEnd)));
   return code < 0 ? Failed(code) : 0;
 }
 
-ResultCode WriteEeprom(const ImageWrite& write) {
+ResultCode WriteEeprom(const ImageWrite& write, FrameSender& sender) {
   if (write.eepromCount <= 0) return 0;
   RunEvents& events = Events();
   events.BarPosition(0);
   events.BarMax(write.eepromCount);
   for (int32_t i = 0; i < write.eepromCount; ++i) {
     events.EepromByte(i);
-    ResultCode code = Send(EepromFrameBytes(i, write.eeprom[i]));
+    ResultCode code = sender.Send(EepromFrameBytes(i, write.eeprom[i]));
     if (code < 0) return Failed(code);
     events.BarPosition(i);
   }
@@ -74,8 +68,9 @@ ResultCode WriteEeprom(const ImageWrite& write) {
 }  // namespace
 
 ResultCode WriteImage(const ImageWrite& write) {
-  ResultCode code = WriteProgram(write);
-  if (code == 0) code = WriteFixBlock(write);
-  if (code == 0) code = WriteEeprom(write);
+  FrameSender sender;
+  ResultCode code = WriteProgram(write, sender);
+  if (code == 0) code = WriteFixBlock(write, sender);
+  if (code == 0) code = WriteEeprom(write, sender);
   return code;
 }

@@ -162,7 +162,8 @@ bool EnterProgrammingMode() {
   Events().PanelText(StatusPanel::Message, "Entry in PrgMode");
   ReplyParser.ackReceived = 0;
   ReplyParser.refusalReceived = 0;
-  if (!CurrentLink().Write(&EnterProgramByte, 1) || WaitReply(2000) != -2) return true;
+  if (!CurrentLink().Write(&EnterProgramByte, 1) || WaitReply(2000) != ReplyEvent::Stopped)
+    return true;
   ReportResult(-2);
   return false;
 }

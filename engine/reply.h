@@ -42,8 +42,18 @@ struct ReplyParserState {
   uint8_t byteSeen;
 };
 
-// 1 acknowledged, 0 nothing within the time, -1 refused, -2 stop requested.
-using ReplyEvent = int16_t;
+enum class ReplyEvent : uint8_t {
+  Nothing,  // nothing within the time
+  Acknowledged,
+  Refused,
+  Stopped,  // the operator asked to stop
+  // The frame was answered, but a refusal came first that is too early to answer it: the refusal
+  // of the frame before, whose K was a stray. That frame has to go out again.
+  EarlierRefused,
+};
+
+constexpr uint8_t AcknowledgeByte = 0x4B;  // K
+constexpr uint8_t RefusalByte = 0x4E;      // N
 
 extern DeviceInfoRecord DeviceInfo;
 extern ReplyParserState ReplyParser;
@@ -61,11 +71,13 @@ void PumpDelay(int milliseconds);
 ReplyEvent WaitReply(int milliseconds);
 // Throws away what arrived before a frame goes out, so that only bytes that follow the frame can
 // answer it: the input waiting on the port, an unreported K or N and a record cut off on the line.
-void ForgetEarlierReplies();
+// True when a refusal was among it: the frame taken last was refused after a stray K.
+bool ForgetEarlierReplies();
 // WaitReply for the answer to a frame of frameBytes bytes whose write began at sentAt. A refusal
 // and a K read in the same slice are a refusal: a resend is harmless, a lost refusal loses the
 // frame. A K read before the line can have carried the frame to the device is held: a refusal
-// that follows it within the device's answer time wins, otherwise the K is taken.
+// that follows it within the device's answer time wins, otherwise the K is taken. A refusal read
+// that early belongs to the frame before: once this frame is answered, EarlierRefused says so.
 ReplyEvent WaitFrameReply(int milliseconds, std::chrono::steady_clock::time_point sentAt,
                           int frameBytes);
 // Clears the accepted identification and the pending one with it, so that nothing of an earlier

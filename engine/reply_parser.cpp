@@ -5,8 +5,6 @@
 namespace {
 
 constexpr uint8_t IdentStart = 0x56;   // V
-constexpr uint8_t Acknowledge = 0x4B;  // K
-constexpr uint8_t Refusal = 0x4E;      // N
 constexpr uint8_t RecordStart = 0x52;  // R
 constexpr uint8_t NoIdentByte = 255;
 
@@ -43,14 +41,14 @@ void ParseIdleByte(uint8_t b) {
   if (b == RecordStart && SendsReleaseRecord(d.bootloaderVersion)) {
     ReplyParser.recordIndex = 0;
     ReplyParser.recordState = 1;
-  } else if (b == Acknowledge) {
+  } else if (b == AcknowledgeByte) {
     if (d.identPosition != NoIdentByte) d.identInterrupted = 1;
     d.chipCode = d.pendingChipCode;
     d.bootloaderVersion = d.pendingVersion;
     d.printIndex = d.pendingPrintIndex;
     d.preparationCode = d.pendingPreparationCode;
     ReplyParser.ackReceived = 1;
-  } else if (b == Refusal) {
+  } else if (b == RefusalByte) {
     ReplyParser.refusalReceived = 1;
   } else if (b == IdentStart) {
     d.versionSeen = 1;
@@ -112,7 +110,7 @@ void ParseReplyByte(uint8_t b) {
       if (p.recordIndex < p.recordLength) {
         StoreRecordByte(p.recordIndex, b);
         ++p.recordIndex;
-      } else if (b == Acknowledge) {
+      } else if (b == AcknowledgeByte) {
         DeviceInfo.recordComplete = 1;
         p.recordState = 0;
       }

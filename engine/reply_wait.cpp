@@ -1,5 +1,6 @@
 // Reading the configured port for the reply parser and the waits of the engine, which keep the
 // windows responsive (messages every 5 ms) and wake as soon as the bootloader's bytes arrive.
+#include <algorithm>
 #include <chrono>
 
 #include "engine/link.h"
@@ -29,7 +30,10 @@ uint8_t ReceiveBuffer[4000];
 struct AnswerWindow {
   Clock::time_point earliest;   // nothing read before this can have answered the frame
   Clock::time_point holdUntil;  // an early K stands unless a refusal has come by then
-  bool held = false;
+  bool heldAck = false;
+  // A refusal came before `earliest`: the late refusal of the frame before, unless nothing else
+  // comes and the link has no wire time.
+  bool heldRefusal = false;
 };
 
 int32_t ReadLink() {
@@ -42,31 +46,37 @@ int32_t ReadLink() {
 ReplyEvent TakeEvent(bool refusalWins) {
   if (AbortRequested) {
     AbortRequested = 0;
-    return -2;
+    return ReplyEvent::Stopped;
   }
   if (refusalWins && ReplyParser.refusalReceived) {
     ReplyParser.refusalReceived = 0;
     ReplyParser.ackReceived = 0;
-    return -1;
+    return ReplyEvent::Refused;
   }
   if (ReplyParser.ackReceived) {
     ReplyParser.ackReceived = 0;
-    return 1;
+    return ReplyEvent::Acknowledged;
   }
   if (ReplyParser.refusalReceived) {
     ReplyParser.refusalReceived = 0;
-    return -1;
+    return ReplyEvent::Refused;
   }
-  return 0;
+  return ReplyEvent::Nothing;
 }
 
 // The clock is read after the bytes: whatever a read returns before the frame can have reached
-// the device is no answer to it on a serial line, so its K is held back instead of taken.
+// the device is no answer to it on a serial line, so its K is held back instead of taken, and its
+// N is the late refusal of the frame before.
 int16_t PollAnswer(AnswerWindow* window) {
   int16_t count = PollReplies();
-  if (window != nullptr && ReplyParser.ackReceived && CurrentLink().Now() < window->earliest) {
+  if (window == nullptr || CurrentLink().Now() >= window->earliest) return count;
+  if (ReplyParser.ackReceived) {
     ReplyParser.ackReceived = 0;
-    window->held = true;
+    window->heldAck = true;
+  }
+  if (ReplyParser.refusalReceived) {
+    ReplyParser.refusalReceived = 0;
+    window->heldRefusal = true;
   }
   return count;
 }
@@ -88,10 +98,23 @@ bool ListenUntil(Clock::time_point end, AnswerWindow* window) {
   }
 }
 
-// An early K that no refusal contradicted is the answer after all: this link has no wire time.
-ReplyEvent TakeHeldAck() {
+// Early answers that nothing after them contradicted are the answer after all: this link has no
+// wire time. An early K with an early N is a refusal of this frame or of the one before: both go
+// out again.
+ReplyEvent TakeHeldAnswer(const AnswerWindow& window) {
   LinkAnswersEarly = 1;
-  return 1;
+  if (!window.heldRefusal) return ReplyEvent::Acknowledged;
+  return window.heldAck ? ReplyEvent::EarlierRefused : ReplyEvent::Refused;
+}
+
+bool Holding(const AnswerWindow* window) {
+  return window != nullptr && (window->heldAck || window->heldRefusal);
+}
+
+// The frame's own answer, or that the frame before has to go out again first.
+ReplyEvent Answered(ReplyEvent event, const AnswerWindow* window) {
+  bool earlier = window != nullptr && window->heldRefusal && event != ReplyEvent::Stopped;
+  return earlier ? ReplyEvent::EarlierRefused : event;
 }
 
 // Each 5 ms slice counts as one poll whether or not bytes came early, so a 2000 ms wait still
@@ -103,12 +126,12 @@ ReplyEvent Wait(int milliseconds, AnswerWindow* window, bool refusalWins) {
     // For a frame, an N that came right behind its K while messages were processed still counts.
     if (!answered || refusalWins) PollAnswer(window);
     ReplyEvent event = TakeEvent(refusalWins);
-    if (event != 0) return event;
-    if (window != nullptr && window->held && CurrentLink().Now() >= window->holdUntil) {
-      return TakeHeldAck();
+    if (event != ReplyEvent::Nothing) return Answered(event, window);
+    if (Holding(window) && CurrentLink().Now() >= window->holdUntil) {
+      return TakeHeldAnswer(*window);
     }
   }
-  return window != nullptr && window->held ? TakeHeldAck() : 0;
+  return Holding(window) ? TakeHeldAnswer(*window) : ReplyEvent::Nothing;
 }
 
 }  // namespace
@@ -140,13 +163,18 @@ ReplyEvent WaitReply(int milliseconds) {
   return Wait(milliseconds, nullptr, false);
 }
 
-void ForgetEarlierReplies() {
-  DrainInput();
+bool ForgetEarlierReplies() {
+  bool refused = false;
+  for (int32_t count; (count = ReadLink()) > 0;) {
+    refused |=
+        std::find(ReceiveBuffer, ReceiveBuffer + count, RefusalByte) != ReceiveBuffer + count;
+  }
   ReplyParser.ackReceived = 0;
   ReplyParser.refusalReceived = 0;
   ReplyParser.recordState = 0;
   ReplyParser.recordIndex = 0;
   ReplyParser.recordLength = 0;
+  return refused;
 }
 
 // The frame cannot reach the device sooner than the line carries it from the start of the write,

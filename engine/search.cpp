@@ -57,7 +57,7 @@ void DrainUntilQuiet(Link& link) {
 // is a failed try.
 TryAnswer JudgeTry(ReplyEvent event, uint8_t wake) {
   if (ReplyParser.byteSeen && ReplyParser.firstByte == wake) return TryAnswer::Echo;
-  if (event != 1) return TryAnswer::Nothing;
+  if (event != ReplyEvent::Acknowledged) return TryAnswer::Nothing;
   if (DeviceInfo.identInterrupted) return TryAnswer::Ambiguous;
   return DeviceInfo.identComplete ? TryAnswer::Found : TryAnswer::Nothing;
 }
@@ -114,7 +114,7 @@ int16_t SearchDevice() {
     // A port that takes no byte has lost its device: no later try can reach it either.
     if (!link.Write(&wake, 1)) break;
     ReplyEvent event = WaitReply(TryWaitMs);
-    if (event == -2) {
+    if (event == ReplyEvent::Stopped) {
       ReportResult(-2);
       events.BarPosition(0);
       return -3;

@@ -51,9 +51,8 @@ class ExchangeTest : public ::testing::Test {
     SetFormsBackend(nullptr);
   }
   ResultCode Send(Bytes frame) {
-    int count = static_cast<int>(frame.size());
-    frame.push_back(0);
-    return SendChecked(frame.data(), count);
+    FrameSender sender;
+    return sender.Send(std::move(frame));
   }
   std::vector<std::string> Resends() {
     std::vector<std::string> resends;
@@ -79,6 +78,19 @@ TEST_F(ExchangeTest, AcknowledgedFrameGoesOutOnceWithItsChecksum) {
   EXPECT_EQ(Send({0x40, 0x00, 0x12, 0x01, 0x00}), 0);
   EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{{0x40, 0x00, 0x12, 0x01, 0x00, 0xAD}}));
   EXPECT_TRUE(Resends().empty());
+}
+
+// An N waiting on the port when the next frame goes out is the refusal of the frame taken last:
+// that frame goes out again first.
+TEST_F(ExchangeTest, RefusalBeforeTheNextFrameSendsTheLastFrameAgain) {
+  peer.Run({{3, Ack}, {3, Ack}, {3, Ack}});
+  FrameSender sender;
+  ASSERT_EQ(sender.Send({0x01, 0x02}), 0);
+  Arrive(Refuse);
+  ASSERT_EQ(sender.Send({0x03, 0x04}), 0);
+  EXPECT_EQ(peer.Frames(),
+            (std::vector<Bytes>{WithChecksum({0x01, 0x02}), WithChecksum({0x01, 0x02}),
+                                WithChecksum({0x03, 0x04})}));
 }
 
 TEST_F(ExchangeTest, RefusalThenSilenceIsNoResponse) {
@@ -117,7 +129,7 @@ TEST_F(ExchangeTest, StopDuringTheWaitEndsWithoutAnotherSend) {
 TEST_F(ExchangeTest, WaitWakesAsSoonAsTheAnswerArrives) {
   peer.Send(Ack);
   auto start = Clock::now();
-  EXPECT_EQ(WaitReply(2000), 1);
+  EXPECT_EQ(WaitReply(2000), ReplyEvent::Acknowledged);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_GE(backend.pumps, 1);
 }
@@ -127,34 +139,34 @@ TEST_F(ExchangeTest, WaitWakesAsSoonAsTheAnswerArrives) {
 TEST_F(ExchangeTest, RefusedWaitLastsItsWholeSlice) {
   peer.Send(Refuse);
   auto start = Clock::now();
-  EXPECT_EQ(WaitReply(2000), -1);
+  EXPECT_EQ(WaitReply(2000), ReplyEvent::Refused);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(5));
   EXPECT_EQ(backend.pumps, 1);
 }
 
 TEST_F(ExchangeTest, AcknowledgementWinsOverARefusalOfTheSameSlice) {
   peer.Send({0x4E, 0x4B});
-  EXPECT_EQ(WaitReply(100), 1);
+  EXPECT_EQ(WaitReply(100), ReplyEvent::Acknowledged);
   EXPECT_EQ(ReplyParser.refusalReceived, 1) << "left for the next sender to clear";
 }
 
 TEST_F(ExchangeTest, WaitShorterThanOneSliceReadsNothing) {
   peer.Send(Ack);
-  EXPECT_EQ(WaitReply(4), 0);
+  EXPECT_EQ(WaitReply(4), ReplyEvent::Nothing);
   EXPECT_EQ(ReplyParser.ackReceived, 0);
-  EXPECT_EQ(WaitReply(100), 1);
+  EXPECT_EQ(WaitReply(100), ReplyEvent::Acknowledged);
 }
 
 TEST_F(ExchangeTest, PendingStopWinsOverAnAnswer) {
   AbortRequested = 1;
   peer.Send(Ack);
-  EXPECT_EQ(WaitReply(100), -2);
+  EXPECT_EQ(WaitReply(100), ReplyEvent::Stopped);
   EXPECT_EQ(AbortRequested, 0);
 }
 
 TEST_F(ExchangeTest, SilentWaitCountsItsSlicesAndProcessesMessagesInEach) {
   auto start = Clock::now();
-  EXPECT_EQ(WaitReply(100), 0);
+  EXPECT_EQ(WaitReply(100), ReplyEvent::Nothing);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(backend.pumps, 20);
 }
@@ -162,7 +174,7 @@ TEST_F(ExchangeTest, SilentWaitCountsItsSlicesAndProcessesMessagesInEach) {
 TEST_F(ExchangeTest, VanishedDeviceIsSilenceWithoutSpinning) {
   peer.Vanish();
   auto start = Clock::now();
-  EXPECT_EQ(WaitReply(100), 0);
+  EXPECT_EQ(WaitReply(100), ReplyEvent::Nothing);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(backend.pumps, 20);
   EXPECT_EQ(Send({0x01}), -1);

@@ -82,6 +82,9 @@ void FakeLink::AnswerFrame(const Bytes& frame) {
       case Fault::StrayKThenRefuse:
         if (sends <= f.times) return StrayKThenRefusal(frame.size());
         break;
+      case Fault::StrayKThenLateRefusal:
+        if (sends <= f.times) return StrayKThenLateRefusal(frame.size());
+        break;
     }
   }
   Arrive({Ack});
@@ -121,4 +124,10 @@ bool FakeLink::WaitInput(int milliseconds) {
 
 void FakeLink::SleepUntil(LinkClock::time_point end) {
   now = std::max(now, end);
+}
+
+void FakeLink::StrayKThenLateRefusal(size_t frameBytes) {
+  const int answerMs = static_cast<int>(std::ceil((frameBytes + 1) * 11000.0 / baud));
+  Arrive({Ack}, answerMs);
+  Arrive({Refusal}, answerMs + 1);
 }

@@ -13,8 +13,18 @@ using Bytes = std::vector<uint8_t>;
 
 // RefuseThenAck: N and K in one answer, as a refusal and a stray K reach the updater together.
 // StrayKThenRefuse: a K crosses the frame's last byte on the line (a late duplicate of the frame
-// before), and the frame's own answer is N.
-enum class Fault : uint8_t { Refuse, Silent, Noise, Lost, RefuseThenAck, StrayKThenRefuse };
+// before), and the frame's own answer is N. StrayKThenLateRefusal: the stray K comes just after
+// the frame and its own byte could have crossed the line, and the frame's refusal 1 ms later, when
+// the next frame is on the line.
+enum class Fault : uint8_t {
+  Refuse,
+  Silent,
+  Noise,
+  Lost,
+  RefuseThenAck,
+  StrayKThenRefuse,
+  StrayKThenLateRefusal,
+};
 
 // What the device does to the checked frame of the given index (0 the first after the programming-
 // mode byte); Refuse answers N to its first `times` sends of it.
@@ -63,6 +73,7 @@ class FakeLink : public Link {
   void Answer(const Bytes& frame);
   void AnswerFrame(const Bytes& frame);
   void StrayKThenRefusal(size_t frameBytes);
+  void StrayKThenLateRefusal(size_t frameBytes);
 
   const LinkClock::time_point start{std::chrono::hours(1)};
   LinkClock::time_point now = start;

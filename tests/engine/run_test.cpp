@@ -187,6 +187,17 @@ TEST_F(EngineRun, StrayKBeforeTheAnswersByteTimeLosesToTheRefusal) {
   EXPECT_EQ(events.resends, std::vector<int>{0});
 }
 
+// The stray K passes for the first frame's answer; its refusal comes while the second frame is on
+// the line, far too early to answer that one. The first frame goes out again, then the second.
+TEST_F(EngineRun, LateRefusalSendsTheFrameBeforeAgain) {
+  link.baud = 4800;
+  link.faults = {{Fault::StrayKThenLateRefusal, 0}};
+  EXPECT_EQ(Update(), RunCode::Written);
+  ASSERT_EQ(Sizes(link.writes), (std::vector<size_t>{1, 1, 69, 69, 69, 69, 7, 69}));
+  EXPECT_EQ(link.writes[4], link.writes[2]) << "the refused frame goes out again";
+  EXPECT_EQ(link.writes[5], link.writes[3]) << "then the one whose wait showed the refusal";
+}
+
 // What the search makes of the answers to its wake-up bytes, before any frame goes out.
 struct SearchCase {
   const char* name;

@@ -27,12 +27,7 @@ TEST(ShortSoak, NoRunCrashesHangsClaimsAFalseSuccessOrHarmsTheBootloader) {
   EXPECT_EQ(tally.setupErrors, 0);
   EXPECT_EQ(tally.crashes, 0);
   EXPECT_EQ(tally.hangs, 0);
-  // A late or doubled K that reaches the updater after the frame could have crossed the line
-  // passes for its answer unless the frame's refusal comes in the same slice, which depends on
-  // when the system schedules the read. The full soak counts such runs as false successes; here
-  // they are shown in the table and every other false success fails the check.
-  const int lateKTaken = tally.stray.taken[0][0] + tally.stray.taken[0][1];
-  EXPECT_EQ(tally.falseSuccesses - lateKTaken, 0);
+  EXPECT_EQ(tally.falseSuccesses, 0);
   EXPECT_EQ(tally.bootloaderWrites, 0);
   EXPECT_EQ(tally.bricked, 0);
   EXPECT_EQ(tally.disagreements, 0);
