@@ -1,6 +1,6 @@
 // The Windows desktop program of a build: start-up on the Win32 renderer of the window components.
 #include "app/startup.h"
-#include "forms/win32/win32_backend.h"
+#include "forms/win32/backend_win32.h"
 
 int main(int argc, char** argv) {
   int exitCode = 0;

@@ -9,7 +9,7 @@
 #include "serial/port_names.h"
 #include "serial/port_open.h"
 #include "serial/port_table.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

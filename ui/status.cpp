@@ -10,7 +10,7 @@
 #include "ui/loader_window.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 uint8_t UpdaterSetupPending = 1;
 int MessagePanel = 1;

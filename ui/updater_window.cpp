@@ -18,8 +18,8 @@
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/version_dialog.h"
+#include "ui/window_instances.h"
 #include "ui/window_ports.h"
-#include "ui/windows.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "settings/settings_store.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
+#include "ui/window_instances.h"
 #include "ui/window_ports.h"
-#include "ui/windows.h"
 
 namespace {
 

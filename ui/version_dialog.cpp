@@ -3,7 +3,7 @@
 
 #include "forms/design.h"
 #include "images/catalogue.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

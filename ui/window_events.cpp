@@ -7,8 +7,8 @@
 #include "forms/controls.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
+#include "ui/window_instances.h"
 #include "ui/window_ports.h"
-#include "ui/windows.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "ui/serial_setup.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

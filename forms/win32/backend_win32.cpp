@@ -4,11 +4,11 @@
 // The common controls need the types of windows.h first.
 #include <commctrl.h>
 
-#include "forms/win32/win32_backend.h"
-#include "forms/win32/win32_look.h"
-#include "forms/win32/win32_picture.h"
-#include "forms/win32/win32_render.h"
-#include "forms/win32/win32_windows.h"
+#include "forms/win32/backend_win32.h"
+#include "forms/win32/look_win32.h"
+#include "forms/win32/picture_win32.h"
+#include "forms/win32/render_win32.h"
+#include "forms/win32/window_proc_win32.h"
 
 // The desktop would activate the hidden application window that owns the forms: the main form
 // takes the keyboard back instead, with the control that had it.

@@ -1,11 +1,11 @@
 // Colours, fonts and the scale of the design's pixels on the Windows desktop.
+#include "forms/win32/look_win32.h"
+
 #include <windows.h>
 
 #include <map>
 #include <string>
 #include <tuple>
-
-#include "forms/win32/win32_look.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // Loading the logos from the bitmap resources once and drawing them, alpha blended, into images.
+#include "forms/win32/picture_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -6,8 +8,7 @@
 #include <map>
 #include <string>
 
-#include "forms/win32/win32_look.h"
-#include "forms/win32/win32_picture.h"
+#include "forms/win32/look_win32.h"
 
 namespace {
 

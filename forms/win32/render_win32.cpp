@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "forms/win32/win32_look.h"
-#include "forms/win32/win32_render.h"
-#include "forms/win32/win32_windows.h"
+#include "forms/win32/look_win32.h"
+#include "forms/win32/render_win32.h"
+#include "forms/win32/window_proc_win32.h"
 
 namespace {
 

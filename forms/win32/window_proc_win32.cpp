@@ -1,13 +1,14 @@
 // The window procedure of the backend's own classes, which also receives the notifications of the
 // native controls placed on forms and panels: clicks, double clicks, choices, colours and moves.
+#include "forms/win32/window_proc_win32.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "forms/application.h"
-#include "forms/win32/win32_look.h"
-#include "forms/win32/win32_picture.h"
-#include "forms/win32/win32_windows.h"
+#include "forms/win32/look_win32.h"
+#include "forms/win32/picture_win32.h"
 
 const char* const FormWindowClass = "KestrelForm";
 const char* const PanelWindowClass = "KestrelPanel";

@@ -19,7 +19,7 @@
 #include "tests/ui/window_test.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

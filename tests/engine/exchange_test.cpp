@@ -19,7 +19,7 @@
 #include "serial/port_table.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

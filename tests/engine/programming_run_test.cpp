@@ -22,7 +22,7 @@
 #include "recording_backend.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "forms/application.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 class RecordingBackend : public FormsBackend {
  public:

@@ -14,8 +14,8 @@
 
 #include "forms/application.h"
 #include "forms/design.h"
-#include "forms/win32/win32_backend.h"
-#include "forms/win32/win32_windows.h"
+#include "forms/win32/backend_win32.h"
+#include "forms/win32/window_proc_win32.h"
 
 namespace {
 

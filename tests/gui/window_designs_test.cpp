@@ -18,7 +18,7 @@
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
 #include "ui/version_dialog.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "forms/application.h"
 #include "forms/headless/headless.h"
 #include "tests/support/program_state.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "settings/settings_store.h"
 #include "ui/loader_window.h"
 #include "ui/status.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

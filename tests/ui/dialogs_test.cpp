@@ -10,7 +10,7 @@
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/version_dialog.h"
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 namespace {
 

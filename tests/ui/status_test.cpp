@@ -14,8 +14,8 @@
 #include "ui/loader_window.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
+#include "ui/window_instances.h"
 #include "ui/window_ports.h"
-#include "ui/windows.h"
 
 namespace {
 

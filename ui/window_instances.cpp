@@ -1,6 +1,6 @@
 // The window references: each is set by its window's constructor before anything else runs there
 // and cleared again when that window goes away.
-#include "ui/windows.h"
+#include "ui/window_instances.h"
 
 TForm1* Form1 = nullptr;
 TForm3* Form3 = nullptr;
