@@ -12,25 +12,27 @@
 
 namespace {
 
-// The expected memories, worked out once per device identity.
+// The expected memories, worked out once per build's images and device identity.
 class ExpectedMemories {
  public:
-  explicit ExpectedMemories(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
+  explicit ExpectedMemories(const SoakPrograms& programs) : programs_(programs) {}
 
   ExpectedMemory For(const RunPlan& plan) {
     std::lock_guard<std::mutex> lock(mutex_);
     ExpectedMemory expected;
+    const SoakBuildPrograms* build = programs_.Find(plan.build);
     for (size_t i = 0; i < plan.devices.size(); ++i) {
-      // A device refused before any frame holds nothing.
-      if (i >= plan.unwrittenFrom) {
+      // A device refused before any frame holds nothing; nor does one whose build did not run.
+      if (i >= plan.unwrittenFrom || build == nullptr) {
         expected.flash.emplace_back();
         expected.eeprom.emplace_back();
         expected.wholeFlash.emplace_back();
         continue;
       }
       const SoakDevice* device = plan.devices[i];
-      auto found = cache_.find(device);
-      if (found == cache_.end()) found = cache_.emplace(device, Work(*device)).first;
+      const Key key{build->images, device};
+      auto found = cache_.find(key);
+      if (found == cache_.end()) found = cache_.emplace(key, Work(build->images, *device)).first;
       expected.flash.push_back(found->second.flash);
       expected.eeprom.push_back(found->second.eeprom);
       expected.wholeFlash.push_back(found->second.wholeFlash);
@@ -45,18 +47,20 @@ class ExpectedMemories {
     Memory wholeFlash;
   };
 
-  DeviceMemory Work(const SoakDevice& device) const {
+  using Key = std::pair<std::string, const SoakDevice*>;
+
+  static DeviceMemory Work(const std::string& images, const SoakDevice& device) {
     DeviceMemory memory;
-    memory.flash = ExpectedFlash(dataFolder_, device.target, device.skip);
-    memory.wholeFlash = ExpectedFlash(dataFolder_, device.target);
+    memory.flash = ExpectedFlash(images, device.target, device.skip);
+    memory.wholeFlash = ExpectedFlash(images, device.target);
     // A 16-bit image carries no EEPROM, so its device holds none.
-    if (device.target.addressUnit == 1) memory.eeprom = ExpectedEeprom(dataFolder_, device.target);
+    if (device.target.addressUnit == 1) memory.eeprom = ExpectedEeprom(images, device.target);
     return memory;
   }
 
-  std::string dataFolder_;
+  const SoakPrograms& programs_;
   std::mutex mutex_;
-  std::map<const SoakDevice*, DeviceMemory> cache_;
+  std::map<Key, DeviceMemory> cache_;
 };
 
 }  // namespace
@@ -65,7 +69,7 @@ SoakTally RunSoak(const SoakOptions& options, const RunListener& listener) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(options.seconds));
-  ExpectedMemories memories(options.dataFolder);
+  ExpectedMemories memories(options.programs);
   std::atomic<int> next{options.firstRun};
   std::mutex tallyMutex;
   SoakTally tally;

@@ -11,8 +11,7 @@
 
 struct SoakOptions {
   SoakChoice choice;
-  SoakPrograms programs;
-  std::string dataFolder;  // the build's image inputs, for the expected memories
+  SoakPrograms programs;  // with the image inputs of each build, for the expected memories
   int firstRun = 0;
   int runs = 0;        // 0: as many as fit into seconds
   double seconds = 0;  // 0: runs decides

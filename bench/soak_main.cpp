@@ -78,9 +78,9 @@ bool ParseArgs(int argc, char** argv, SoakOptions& options, std::string& jsonPat
       if (!ParseKinds(value, options.choice.kinds)) error = "unknown fault kind in " + value;
     } else if (arg == "--programs") {
       options.programs.device = value + "/device/kestrel-device";
-      options.programs.updaterCli = value + "/kestrel-updater-cli";
-      options.programs.upgradeCli = value + "/kestrel-upgrade-cli";
-      options.programs.loaderCli = value + "/kestrel-loader-cli";
+      for (SoakBuildPrograms& build : options.programs.builds) {
+        build.cli = value + "/kestrel-" + build.name + "-cli";
+      }
     } else if (arg == "--json") {
       jsonPath = value;
     } else if (!numeric) {
@@ -112,8 +112,8 @@ bool ParseArgs(int argc, char** argv, SoakOptions& options, std::string& jsonPat
 
 int main(int argc, char** argv) {
   SoakOptions options;
-  options.programs = {KESTREL_DEVICE, UPDATER_CLI, UPGRADE_CLI, LOADER_CLI};
-  options.dataFolder = DATA_DIR;
+  options.programs.device = KESTREL_DEVICE;
+  options.programs.builds = {KESTREL_BUILD_TABLE};
   options.jobs = 2;
   std::string jsonPath, error;
   if (!ParseArgs(argc, argv, options, jsonPath, error)) {

@@ -9,14 +9,27 @@
 #include "bench/soak_plan.h"
 #include "tests/e2e/expected_memory.h"
 
+// A build under soak: its CLI and the folder of the firmware it carries.
+struct SoakBuildPrograms {
+  std::string name;
+  std::string cli;
+  std::string images;
+};
+
 // Where the programs under soak are.
 struct SoakPrograms {
   std::string device;
-  std::string updaterCli;
-  std::string upgradeCli;
-  std::string loaderCli;
+  std::vector<SoakBuildPrograms> builds;  // as the build tree lists them
   uint32_t paceBaud = 115200;
   double boundSeconds = 60;
+
+  // The build that shows the window of `build`, or null when it is not among them.
+  const SoakBuildPrograms* Find(SoakBuild build) const {
+    for (const SoakBuildPrograms& program : builds) {
+      if (program.name == BuildName(build)) return &program;
+    }
+    return nullptr;
+  }
 };
 
 struct RunObservation {

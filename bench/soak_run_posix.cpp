@@ -28,17 +28,6 @@ constexpr auto LinkTimeout = 10s;
 constexpr auto DeviceEndTimeout = 20s;
 constexpr int PollMs = 10;
 
-const std::string& CliOf(const SoakPrograms& programs, SoakBuild build) {
-  switch (build) {
-    case SoakBuild::Upgrade:
-      return programs.upgradeCli;
-    case SoakBuild::Loader:
-      return programs.loaderCli;
-    default:
-      return programs.updaterCli;
-  }
-}
-
 std::vector<std::string> DeviceArgs(const RunPlan& plan, const SoakPrograms& programs,
                                     const std::string& dir) {
   std::vector<std::string> args{programs.device,     "--link",           "COM1",
@@ -181,14 +170,18 @@ void ReadMemories(const RunPlan& plan, const std::string& dir, RunObservation& r
 bool RunCli(const RunPlan& plan, const SoakPrograms& programs,
             const std::vector<std::string>& environment, const std::string& dir,
             RunObservation& run) {
+  const SoakBuildPrograms* build = programs.Find(plan.build);
+  if (build == nullptr) {
+    run.setupError = std::string("no build ") + BuildName(plan.build) + " among the programs";
+    return false;
+  }
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
     run.setupError = "no pipe";
     return false;
   }
   fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-  pid_t cli = SpawnCli({CliOf(programs, plan.build), "--port", "COM1"}, environment, pipeEnds[1],
-                       dir + "/cli.err");
+  pid_t cli = SpawnCli({build->cli, "--port", "COM1"}, environment, pipeEnds[1], dir + "/cli.err");
   close(pipeEnds[1]);
   if (cli <= 0) {
     run.setupError = "the CLI did not start";

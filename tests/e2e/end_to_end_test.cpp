@@ -188,6 +188,21 @@ TEST_F(EndToEnd, UpdaterWritesChip72WithItsEeprom) {
   EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(DATA_DIR, Chip72)), "");
 }
 
+// A build with a manifest of its own writes its own firmware, not the example builds' image for the
+// same chip.
+TEST_F(EndToEnd, BuildWithItsOwnManifestWritesItsOwnImage) {
+  Target own = Chip72;
+  own.firmwareHex = "relay_26k80.hex";
+  own.tailHex = "relay_26k80_tail.hex";
+  StartDevice(Device72);
+  CliRun run = RunCli(OWNIMAGES_CLI);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
+  ExpectWrittenProperly(StopDevice());
+  EXPECT_EQ(MemoryDifference(Flash(), ExpectedFlash(OWNIMAGES_IMAGES, own)), "");
+  EXPECT_EQ(MemoryDifference(Eeprom(), ExpectedEeprom(OWNIMAGES_IMAGES, own)), "");
+}
+
 // A bootloader below version 5 is not asked into programming mode and keeps the older layout.
 TEST_F(EndToEnd, UpdaterWritesAVersion4BootloaderWithoutProgrammingMode) {
   StartDevice({"--chip", "72", "--version", "4", "--print", "5", "--prep", "0x84"});
@@ -223,7 +238,7 @@ TEST_F(EndToEnd, LoaderSelectorsWakeWithTheirOwnByte) {
     const char* counted;
   };
   for (const Case& c :
-       {Case{WAKE_SELECTOR1_CLI, "0xC6", "C6"}, Case{WAKE_SELECTOR2_CLI, "0xC5", "C5"}}) {
+       {Case{WAKESELECTOR1_CLI, "0xC6", "C6"}, Case{WAKESELECTOR2_CLI, "0xC5", "C5"}}) {
     StartDevice({"--chip", "67", "--version", "5", "--wake-byte", c.wake});
     CliRun run = RunCli(c.cli);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -456,7 +471,7 @@ TEST_F(EndToEnd, TopOfFlashImageIsRefusedAtBuildTimeAndTheReservedOneIsWritten) 
   EXPECT_FALSE(std::filesystem::exists(dir + "/image_data.cpp"));
 
   StartDevice({"--chip", "67", "--version", "5"});
-  CliRun run = RunCli(RESERVED_CLI);
+  CliRun run = RunCli(RESERVED67_CLI);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Shows(run.output, " Program Ok ")) << run.output;
   ExpectWrittenProperly(StopDevice());

@@ -16,8 +16,8 @@ constexpr uint64_t ShortSoakSeed = 20261217;
 TEST(ShortSoak, NoRunCrashesHangsClaimsAFalseSuccessOrHarmsTheBootloader) {
   signal(SIGPIPE, SIG_IGN);
   SoakOptions options;
-  options.programs = {KESTREL_DEVICE, UPDATER_CLI, UPGRADE_CLI, LOADER_CLI};
-  options.dataFolder = DATA_DIR;
+  options.programs.device = KESTREL_DEVICE;
+  options.programs.builds = {KESTREL_BUILD_TABLE};
   options.choice.seed = ShortSoakSeed;
   options.runs = ShortSoakRuns;
   options.jobs = 2;
