@@ -23,6 +23,7 @@ struct WatchState {
   const TStatusBar* statusBar = nullptr;
   const TProgressBar* progressBar = nullptr;
   const TProgressBar* imageBar = nullptr;  // the Upgrade window's count of images written
+  int devicePanel = DevicePanel;
 };
 
 WatchState watch;
@@ -39,6 +40,7 @@ void ListComponents(TForm& window) {
     watch.statusBar = &upgrade->StatusBar1;
     watch.progressBar = &upgrade->ProgressBar1;
     watch.imageBar = &upgrade->ProgressBar2;
+    watch.devicePanel = UpgradeDevicePanel;
   } else if (auto* loader = dynamic_cast<TForm6*>(&window)) {
     watch.texts = {{&loader->Label5, "FW"},
                    {&loader->Label6, "HW"},
@@ -108,7 +110,7 @@ void OnChange(const HeadlessChange& change) {
 std::string PanelPlace(int panel) {
   if (panel == 0) return "port";
   if (panel == MessagePanel) return "message";
-  if (panel == DevicePanel) return "device";
+  if (panel == watch.devicePanel) return "device";
   if (panel == InfoPanel) return "info";
   return "panel " + std::to_string(panel);
 }

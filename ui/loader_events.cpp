@@ -8,7 +8,7 @@
 #include "ui/window_events.h"
 
 LoaderEvents::LoaderEvents(TForm6& form)
-    : WindowEvents(form.ProgressBar1, form.StatusBar1), form(form) {}
+    : WindowEvents(form.ProgressBar1, form.StatusBar1, DevicePanel), form(form) {}
 
 // The keyboard follows to Abort, or no control would have it while Update FW is disabled.
 void LoaderEvents::Busy() {

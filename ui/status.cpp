@@ -12,11 +12,6 @@
 #include "ui/upgrade_window.h"
 #include "ui/window_instances.h"
 
-uint8_t UpdaterSetupPending = 1;
-int MessagePanel = 1;
-int DevicePanel = 2;
-int InfoPanel = 3;
-
 namespace {
 
 OutcomeHook outcomeHook = nullptr;
@@ -81,7 +76,7 @@ void ShowStatus(const char* text, TColor color, uint8_t outcome) {
     result.SetColor(color);
     result.SetFontColor(clWhite);
     // The window's own set-up puts the buttons in place; until it has, they are left alone.
-    if (!UpdaterSetupPending) {
+    if (!Form1->setupPending) {
       Form1->S1.SetEnabled(true);
       Form1->Button2.Hide();
       Form1->Button1.Show();
@@ -117,9 +112,5 @@ void ShowProgress(const char* text, TColor color) {
 }
 
 void ResetStatusState() {
-  UpdaterSetupPending = 1;
-  MessagePanel = 1;
-  DevicePanel = 2;
-  InfoPanel = 3;
   outcomeHook = nullptr;
 }

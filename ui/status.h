@@ -9,10 +9,12 @@
 void ShowStatus(const char* text, TColor color, uint8_t outcome);
 void ShowProgress(const char* text, TColor color);
 
-extern uint8_t UpdaterSetupPending;
-extern int MessagePanel;
-extern int DevicePanel;
-extern int InfoPanel;
+// The status-bar panels of the Updater and Upgrade windows; the first one shows the port. The
+// Upgrade window shows the device in the panel that the Updater window gives to the info.
+constexpr int MessagePanel = 1;
+constexpr int DevicePanel = 2;
+constexpr int InfoPanel = 3;
+constexpr int UpgradeDevicePanel = 3;
 
 // Receives every outcome of ShowStatus (the UDP notifier); null when there is none.
 using OutcomeHook = void (*)(uint8_t outcome);
@@ -25,5 +27,5 @@ void ConnectPortStatus();
 // A modal message box with the port's texts; the code of the button pressed.
 int PortMessageBox(const char* text, const char* caption, unsigned flags);
 
-// Start-of-program values: setup pending, panels 1, 2, 3, no hook.
+// Start-of-program value: no hook.
 void ResetStatusState();

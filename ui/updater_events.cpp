@@ -22,7 +22,7 @@ void ShowPlainLabel(TLabel& label, const std::string& text) {
 }  // namespace
 
 UpdaterEvents::UpdaterEvents(TForm1& form)
-    : WindowEvents(form.ProgressBar1, form.StatusBar1), form(form) {}
+    : WindowEvents(form.ProgressBar1, form.StatusBar1, DevicePanel), form(form) {}
 
 void UpdaterEvents::Busy() {
   form.Button2.Show();
@@ -91,6 +91,6 @@ void UpdaterEvents::ShowWritten() {
 
 void UpdaterEvents::ShowImageProblem(const std::string& text) {
   ShowStatus(text.c_str(), clRed, 0);
-  statusBar.SetPanelText(DevicePanel, "Warning");
+  statusBar.SetPanelText(devicePanel, "Warning");
   Identified(CurrentIdentification());
 }

@@ -145,7 +145,7 @@ TForm1::TForm1() : TForm("Form1") {
   ArrangeFirstOpening();
   BuildRegionTable();
   ShowPortPanel(StatusBar1);
-  UpdaterSetupPending = 0;
+  setupPending = false;
 }
 
 TForm1::~TForm1() {

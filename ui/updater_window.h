@@ -26,6 +26,9 @@ class TForm1 : public TForm {
   TMenuItem S1{this, "S1"};
   UpdaterEvents runEvents{*this};
   WindowRun run{*this, Button1, S1, [this] { Button2Click(); }};
+  // Until the constructor has put the buttons in place, a status leaves them alone; behind another
+  // variant's main window it never does.
+  bool setupPending = true;
 
   void Button1Click();
   void Button2Click();

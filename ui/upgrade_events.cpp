@@ -7,10 +7,10 @@
 #include "ui/window_events.h"
 
 UpgradeEvents::UpgradeEvents(TForm5& form)
-    : WindowEvents(form.ProgressBar1, form.StatusBar1), form(form) {}
+    : WindowEvents(form.ProgressBar1, form.StatusBar1, UpgradeDevicePanel), form(form) {}
 
 void UpgradeEvents::Busy() {
-  statusBar.SetPanelText(DevicePanel, " ");
+  statusBar.SetPanelText(devicePanel, " ");
   form.Button2.Show();
   form.Button1.Hide();
   form.Button2.SetFocus();

@@ -99,7 +99,6 @@ TForm5::TForm5() : TForm("Form5") {
   ArrangeFirstOpening();
   BuildRegionTable();
   ShowPortPanel(StatusBar1);
-  DevicePanel = 3;
 
   WakeSelector = UpgradeWakeSelector;
   MultiDeviceMode = ContainsKeyword(DisplayIdentity(), TheBuildConfig.multiDeviceKeyword) ? 1 : 0;

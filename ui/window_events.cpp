@@ -12,10 +12,10 @@
 
 namespace {
 
-int PanelIndex(StatusPanel panel) {
+int PanelIndex(StatusPanel panel, int devicePanel) {
   switch (panel) {
     case StatusPanel::Device:
-      return DevicePanel;
+      return devicePanel;
     case StatusPanel::Info:
       return InfoPanel;
     default:
@@ -55,7 +55,7 @@ void WindowEvents::BarState(ProgressState state) {
 }
 
 void WindowEvents::PanelText(StatusPanel panel, const std::string& text) {
-  statusBar.SetPanelText(PanelIndex(panel), text);
+  statusBar.SetPanelText(PanelIndex(panel, devicePanel), text);
 }
 
 void WindowEvents::Resend(int attempt) {
@@ -90,11 +90,11 @@ void WindowEvents::Finished(const RunResult& result) {
       break;
     case RunCode::UnknownDevice:
       ShowStatus(result.text.c_str(), clRed, 0);
-      statusBar.SetPanelText(DevicePanel, "Unknow Device");
+      statusBar.SetPanelText(devicePanel, "Unknow Device");
       break;
     case RunCode::ImageNotSuitable:
       ShowStatus(result.text.c_str(), clRed, 0);
-      statusBar.SetPanelText(DevicePanel, "Warning!!");
+      statusBar.SetPanelText(devicePanel, "Warning!!");
       statusBar.SetPanelText(InfoPanel, "not suitable apparatus");
       break;
     default:

@@ -16,7 +16,8 @@ class TStatusBar;
 // the resend count, which always goes to the Updater window that every variant creates.
 class WindowEvents : public RunEvents {
  public:
-  WindowEvents(TProgressBar& bar, TStatusBar& statusBar) : bar(bar), statusBar(statusBar) {}
+  WindowEvents(TProgressBar& bar, TStatusBar& statusBar, int devicePanel)
+      : bar(bar), statusBar(statusBar), devicePanel(devicePanel) {}
 
   void ProcessMessages() override;
   void SearchStarted() override;
@@ -37,6 +38,7 @@ class WindowEvents : public RunEvents {
 
   TProgressBar& bar;
   TStatusBar& statusBar;
+  const int devicePanel;  // the status-bar panel that names the device
 };
 
 class UpdaterEvents : public WindowEvents {

@@ -43,7 +43,6 @@ class ExchangeTest : public ::testing::Test {
     form = std::make_unique<TForm1>();
     Form1 = form.get();
     UseWindowEvents(form->runEvents);
-    UpdaterSetupPending = 0;
   }
   void TearDown() override {
     Form1 = nullptr;

@@ -87,7 +87,6 @@ class UpdaterRun : public ::testing::Test {
     form = std::make_unique<TForm1>();
     Form1 = form.get();
     UseWindowEvents(form->runEvents);
-    UpdaterSetupPending = 0;
     for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
   }
   void TearDown() override {

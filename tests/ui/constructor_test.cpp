@@ -32,7 +32,7 @@ TEST_F(Construction, UpdaterWindowShowsTheIdentityAndPreparesTheFirstOpening) {
   EXPECT_EQ(form.Label1.caption, "KST CB 02.07.01.05");
   EXPECT_EQ(OpenedPort, 3);
   EXPECT_EQ(form.StatusBar1.PanelText(0), "COM5");
-  EXPECT_EQ(UpdaterSetupPending, 0);
+  EXPECT_FALSE(form.setupPending);
 }
 
 TEST_F(Construction, UpdaterLogoFollowsTheIdentity) {
@@ -70,7 +70,7 @@ TEST_F(Construction, UpdaterWindowBehindAnotherMainWindowKeepsItsDesign) {
   EXPECT_EQ(form.Label1.caption, "Label1");
   EXPECT_TRUE(form.Image1.visible);
   EXPECT_FALSE(form.visible);
-  EXPECT_EQ(UpdaterSetupPending, 1);
+  EXPECT_TRUE(form.setupPending);
   EXPECT_EQ(Application.title, "DRV MX 03.01.00.12");
   EXPECT_EQ(Application.mainForm, &upgrade);
 }
@@ -103,7 +103,7 @@ TEST_F(Construction, UpgradeWindowTitleAndPanels) {
   EXPECT_EQ(form.caption, "Upgrade 1.1 -   DRV MX 03.01.00.12   - Jul 19 2021");
   EXPECT_EQ(form.hint, form.caption);
   EXPECT_EQ(Application.title, "DRV MX 03.01.00.12");
-  EXPECT_EQ(DevicePanel, 3);
+  EXPECT_EQ(UpgradeDevicePanel, 3);
   EXPECT_EQ(MessagePanel, 1);
   EXPECT_EQ(OpenedPort, -1);
   EXPECT_EQ(form.StatusBar1.PanelText(0), "COM1");

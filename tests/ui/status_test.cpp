@@ -114,7 +114,7 @@ TEST_F(Status, UpdaterStatusIsWhiteOnTheColourAndProgressBlackOnIt) {
 
 TEST_F(Status, UpdaterButtonsAreLeftAloneWhileItsSetUpIsPending) {
   TForm1 updater;
-  UpdaterSetupPending = 1;
+  updater.setupPending = true;
   updater.Button1.Hide();
   updater.Button2.Show();
   ShowStatus("Invalid Port Com", clRed, 0);
@@ -134,7 +134,6 @@ TEST_F(Status, EveryStatusReachesTheOutcomeHookEvenWithoutAWindow) {
   ShowStatus(" Program Ok ", clGreen, 1);
   EXPECT_EQ(outcomes.size(), 2u);
   EXPECT_EQ(DevicePanel, 2);
-  EXPECT_EQ(UpdaterSetupPending, 1);
 }
 
 TEST_F(Status, TheActiveWindowIsTheLoaderThenTheUpgradeThenTheUpdaterWindow) {
