@@ -1,5 +1,5 @@
 // The window components: plain objects that hold their properties and tell the backend (headless,
-// Qt or Win32) of every change. Windows and the engine only touch these objects, never a toolkit.
+// Qt or Win32) of every change. The windows only touch these objects, never a toolkit.
 #pragma once
 
 #include <functional>
