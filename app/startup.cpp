@@ -10,6 +10,7 @@
 #include "forms/application.h"
 #include "notifier/notifier.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
@@ -66,6 +67,7 @@ int RunProgram(int argc, const char* const* argv) {
                                MessageBoxOk | MessageBoxOnTop);
     return 0;
   }
+  ConnectProgramLink();
   try {
     CreateWindows(ChooseWindowVariant());
     Application.Run();

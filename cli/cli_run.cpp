@@ -26,9 +26,8 @@
 #include "engine/link.h"
 #include "forms/headless/headless.h"
 #include "serial/port_adapter.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
@@ -74,9 +73,10 @@ std::string VersionText(WindowVariant variant) {
 // The port of --port replaces the one the window read at start, as a choice in the port dialog
 // would; the window shows it as it shows a new choice. A device path is opened as that port.
 void UsePort(const PortChoice& port) {
-  if (!port.device.empty()) UsePortDevice(port.index, port.device);
-  ConfiguredPort = port.index;
-  OpenedPort = -1;
+  ProgramPort& program = TheProgramPort();
+  if (!port.device.empty()) program.ports.UsePortDevice(port.index, port.device);
+  program.device.configured = port.index;
+  program.device.opened = -1;
   if (Form6) {
     Form6->clearLabel();
   } else if (Form5) {
@@ -99,7 +99,7 @@ void PressStopWhenAsked() {
 // run's only output is its texts: it shows the failure as for any other port that cannot be used.
 void ShowUntriedPort() {
   const RunResult& result = LastRunResult();
-  if (result.code == RunCode::PortNotUsable && ConfiguredPort == -1) {
+  if (result.code == RunCode::PortNotUsable && TheProgramPort().device.configured == -1) {
     ShowStatus(OutcomeWords(result).c_str(), clRed, 0);
   }
 }
@@ -156,8 +156,9 @@ DeviceEnded RecordWriter(const std::string& program, const std::string& record, 
 
 // Once at the end of the run, after every text of the window.
 void ShowLatencyHint(const MeasuredLink& line, std::ostream& out) {
+  const DevicePort& port = TheProgramPort().device;
   const std::string hint =
-      LatencyHint(line.AnswerTimes(), LinkBaudRate, LatencyCure(ConfiguredPort));
+      LatencyHint(line.AnswerTimes(), port.baudRate, LatencyCure(port.Ports(), port.configured));
   if (hint.empty()) return;
   std::string text = "hint: ";
   text += hint;
@@ -180,7 +181,9 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   }
 
   bool recordLost = false;
-  MeasuredLink line(CurrentLink());
+  // Each run has a port table of its own, given back when the run ends.
+  ProgramPort& runPort = NewProgramPort();
+  MeasuredLink line(runPort.link);
   SetLink(&line);
   StartRunFigures(RecordWriter(program, options.record, err, recordLost), &line);
   const int stopHook = AddMessageHook(PressStopWhenAsked);
@@ -197,7 +200,7 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   RemoveMessageHook(figureHook);
   RemoveMessageHook(stopHook);
   StopRunFigures();
-  SetLink(nullptr);
+  ConnectProgramLink();
   StopWatchingWindow();
   FinishScreenLog();
   if (!failure.empty()) err << program << ": " << failure << '\n';
@@ -209,7 +212,7 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   }
   CloseOpenedPort();
   DestroyWindows();
-  UsePortDevice(port.index, "");
+  EndProgramPort();
   ReleaseStopSignals();
   if (!succeeded) return 1;
   return recordLost ? RecordLostStatus : 0;

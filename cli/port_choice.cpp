@@ -14,10 +14,10 @@ namespace {
 
 // The present port whose adapter has the serial number, opened by the name that follows the
 // adapter where the system has one, so that a re-plug into another socket keeps the device.
-PortChoice ChooseBySerialNumber(const std::string& serial) {
+PortChoice ChooseBySerialNumber(const SystemPlaces& places, const std::string& serial) {
   PortChoice choice;
   std::string names;
-  for (const SerialPortEntry& port : ListSerialPorts()) {
+  for (const SerialPortEntry& port : ListSerialPorts(places)) {
     if (port.adapter.serialNumber != serial) continue;
     names += (names.empty() ? "" : ", ") + port.portName;
     choice.index = static_cast<int16_t>(PortIndexFromName(port.portName));
@@ -35,9 +35,9 @@ PortChoice ChooseBySerialNumber(const std::string& serial) {
 
 }  // namespace
 
-PortChoice ChoosePort(const std::string& text) {
+PortChoice ChoosePort(const std::string& text, const SystemPlaces& places) {
   const std::string serial = SerialNumberOfPortText(text);
-  if (!serial.empty()) return ChooseBySerialNumber(serial);
+  if (!serial.empty()) return ChooseBySerialNumber(places, serial);
 
   PortChoice choice;
   if (HasComPrefix(text) && text.find('/') == std::string::npos) {

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/system_places.h"
+
 struct PortChoice {
   int16_t index = -1;  // the 0-based port index to configure
   std::string device;  // the device to open for that index; empty for the port's own
   std::string error;   // why the text names no usable port; empty when it does
 };
 
-PortChoice ChoosePort(const std::string& text);
+// `places`: where a usb:SERIAL text is looked up.
+PortChoice ChoosePort(const std::string& text, const SystemPlaces& places = {});

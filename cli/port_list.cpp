@@ -14,13 +14,14 @@ std::string Column(const std::string& text) {
 }  // namespace
 
 int ListPorts(std::ostream& out, std::ostream& err) {
-  const std::vector<SerialPortEntry> ports = ListSerialPorts();
+  const SerialPorts table;
+  const std::vector<SerialPortEntry> ports = ListSerialPorts(table.Places());
   if (ports.empty()) err << "no serial port found\n";
   for (const SerialPortEntry& port : ports) {
     const PortAdapter& adapter = port.adapter;
     const std::string ids =
         adapter.vendorId.empty() ? "" : adapter.vendorId + ":" + adapter.productId;
-    out << port.portName << '\t' << PortDevicePath(PortIndexFromName(port.portName)) << '\t'
+    out << port.portName << '\t' << table.PortDevicePath(PortIndexFromName(port.portName)) << '\t'
         << port.friendlyName << '\t' << Column(ids) << '\t' << Column(adapter.serialNumber) << '\t'
         << Column(adapter.driver) << '\t' << Column(adapter.stablePath) << '\n';
   }

@@ -18,6 +18,7 @@
 #include "serial/port_adapter.h"
 #include "serial/port_names.h"
 #include "serial/port_table.h"
+#include "ui/program_port.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ RunFiguresState state;
 constexpr const char* PassedOverText = "passed over: written earlier in this run";
 
 void AddAdapter(DeviceRecord& record) {
-  const PortAdapter adapter = PortAdapterOf(ConfiguredPort);
+  const DevicePort& port = TheProgramPort().device;
+  const PortAdapter adapter = PortAdapterOf(port.Ports(), port.configured);
   record.adapterVendorId = adapter.vendorId;
   record.adapterProductId = adapter.productId;
   record.adapterSerial = adapter.serialNumber;
@@ -200,8 +202,9 @@ void FigureTap::EndDevice() {
   DeviceRecord record;
   record.time = UtcTimeText();
   record.host = HostName();
-  record.port = PortName(ConfiguredPort);
-  record.device = PortDevicePath(ConfiguredPort);
+  const DevicePort& port = TheProgramPort().device;
+  record.port = PortName(port.configured);
+  record.device = port.Ports().PortDevicePath(port.configured);
   record.build = DisplayIdentity();
   record.buildDate = BuildDate();
   record.chipCode = DeviceInfo.chipCode;

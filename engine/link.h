@@ -29,6 +29,6 @@ class Link {
   virtual void SleepUntil(LinkClock::time_point end) = 0;
 };
 
-// Installs a link (not owned); null goes back to the configured serial port.
+// Installs a link (not owned); null leaves the engine without a port.
 void SetLink(Link* link);
 Link& CurrentLink();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "serial/port_adapter.h"
+#include "serial/system_places.h"
 
 struct SerialPortEntry {
   std::string friendlyName;
@@ -14,7 +15,4 @@ struct SerialPortEntry {
 };
 
 // In COM order; empty when the machine has no serial port.
-std::vector<SerialPortEntry> ListSerialPorts();
-
-// Discovery looks at the system's own devices again: the state at program start.
-void ResetDiscovery();
+std::vector<SerialPortEntry> ListSerialPorts(const SystemPlaces& places = {});

@@ -1,7 +1,5 @@
 // Port discovery on Linux from the kernel's device tree: every COM index is looked up under its
 // port-folder link first, then under the fixed device name, and kept when a device is behind it.
-#include "serial/discovery_linux.h"
-
 #include <sys/stat.h>
 
 #include <array>
@@ -39,9 +37,9 @@ constexpr std::array<DriverDescription, 2> DriverDescriptions{
     {{"serial8250", "Communications Port"}, {"serial", "Communications Port"}}};
 
 // The device of a tty's hardware: the tty's own device, or the first one above the serial core's.
-fs::path HardwareDevice(const std::string& name) {
+fs::path HardwareDevice(const SystemPlaces& places, const std::string& name) {
   std::error_code error;
-  fs::path device = fs::canonical(TtyFolder(name) / "device", error);
+  fs::path device = fs::canonical(TtyFolder(places, name) / "device", error);
   if (error) return {};
   while (device.has_relative_path() && LinkedName(device, "subsystem") == SerialCoreBus) {
     device = device.parent_path();
@@ -49,18 +47,20 @@ fs::path HardwareDevice(const std::string& name) {
   return device;
 }
 
-std::string DriverName(const std::string& name) {
-  fs::path device = HardwareDevice(name);
+std::string DriverName(const SystemPlaces& places, const std::string& name) {
+  fs::path device = HardwareDevice(places, name);
   return device.empty() ? "" : LinkedName(device, "driver");
 }
 
 // A ttyS port needs a real UART behind its driver; USB and ACM ports exist only with their device.
-bool DevicePresent(const std::string& name) {
-  if (!Exists(fs::path(DevRoot()) / name) || !Exists(TtyFolder(name) / "device")) return false;
+bool DevicePresent(const SystemPlaces& places, const std::string& name) {
+  if (!Exists(fs::path(places.devRoot) / name) || !Exists(TtyFolder(places, name) / "device")) {
+    return false;
+  }
   if (name.rfind("ttyS", 0) != 0) return true;
-  std::string driver = DriverName(name);
+  std::string driver = DriverName(places, name);
   if (driver.empty()) return false;
-  fs::path type = TtyFolder(name) / "type";
+  fs::path type = TtyFolder(places, name) / "type";
   return driver != PlaceholderDriver || (Exists(type) && FirstLine(type) != UnknownPortType);
 }
 
@@ -75,15 +75,15 @@ std::string FindUpwards(fs::path folder, const char* file) {
   return "";
 }
 
-std::string Describe(const std::string& name) {
-  fs::path device = HardwareDevice(name);
+std::string Describe(const SystemPlaces& places, const std::string& name) {
+  fs::path device = HardwareDevice(places, name);
   if (!device.empty()) {
     for (const char* file : {"product", "interface"}) {
       std::string text = FindUpwards(device, file);
       if (!text.empty()) return text;
     }
   }
-  std::string driver = DriverName(name);
+  std::string driver = DriverName(places, name);
   for (const DriverDescription& known : DriverDescriptions) {
     if (driver == known.driver) return known.description;
   }
@@ -91,13 +91,14 @@ std::string Describe(const std::string& name) {
 }
 
 // A link's own device when it leads to a device node with a tty behind it, else where it leads.
-bool DescribeLink(const fs::path& link, std::string& description) {
+bool DescribeLink(const SystemPlaces& places, const fs::path& link, std::string& description) {
   std::error_code error;
   fs::path target = fs::canonical(link, error);
   if (error) return false;
   std::string name = target.filename().string();
-  if (target.parent_path() == fs::weakly_canonical(DevRoot(), error) && Exists(TtyFolder(name))) {
-    description = Describe(name);
+  if (target.parent_path() == fs::weakly_canonical(places.devRoot, error) &&
+      Exists(TtyFolder(places, name))) {
+    description = Describe(places, name);
   } else {
     description = "Port link to " + target.string();
   }
@@ -105,32 +106,28 @@ bool DescribeLink(const fs::path& link, std::string& description) {
 }
 
 // The port's description and the device it opens, when it is present.
-bool FindPort(int32_t index, std::string& description, std::string& device) {
+bool FindPort(const SystemPlaces& places, int32_t index, std::string& description,
+              std::string& device) {
   device = PortLinkPath(index);
   struct stat info;
-  if (lstat(device.c_str(), &info) == 0) return DescribeLink(device, description);
-  device = FixedDevicePath(index, DevRoot());
+  if (lstat(device.c_str(), &info) == 0) return DescribeLink(places, device, description);
+  device = FixedDevicePath(index, places.devRoot);
   if (device.empty()) return false;
   std::string name = fs::path(device).filename().string();
-  if (!DevicePresent(name)) return false;
-  description = Describe(name);
+  if (!DevicePresent(places, name)) return false;
+  description = Describe(places, name);
   return true;
 }
 
 }  // namespace
 
-std::vector<SerialPortEntry> ListSerialPorts() {
+std::vector<SerialPortEntry> ListSerialPorts(const SystemPlaces& places) {
   std::vector<SerialPortEntry> ports;
   for (int32_t index = 0; index <= MaxPortIndex; ++index) {
     std::string description, device;
-    if (!FindPort(index, description, device)) continue;
+    if (!FindPort(places, index, description, device)) continue;
     std::string name = PortName(index);
-    ports.push_back({description + " (" + name + ")", name, AdapterOfDevice(device)});
+    ports.push_back({description + " (" + name + ")", name, AdapterOfDevice(places, device)});
   }
   return ports;
-}
-
-void ResetDiscovery() {
-  SetSysfsRoot("");
-  SetDevRoot("");
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "serial/discovery.h"
-#include "serial/discovery_win32.h"
 #include "serial/port_names.h"
 
 namespace {
@@ -27,19 +26,14 @@ using OpenDevNodeKey = CONFIGRET(WINAPI*)(DEVINST, REGSAM, ULONG, REGDISPOSITION
 using GetParent = CONFIGRET(WINAPI*)(PDEVINST, DEVINST, ULONG);
 using GetDeviceId = CONFIGRET(WINAPI*)(DEVINST, PSTR, ULONG, ULONG);
 
+// One listing's hold on the configuration manager and its place in the list of devices.
 struct DiscoveryState {
   HMODULE configManager = nullptr;
   OpenDevNodeKey openKey = nullptr;
   GetParent getParent = nullptr;  // null: the adapter's facts stay unknown
   GetDeviceId getDeviceId = nullptr;
-  DWORD devicePosition = 0;   // the next device of the current list
-  std::string serialCommKey;  // a list of the current user's branch in place of the system's
+  DWORD devicePosition = 0;  // the next device of the current list
 };
-
-DiscoveryState& State() {
-  static DiscoveryState state;
-  return state;
-}
 
 constexpr const char* PortsClass = "Ports";
 constexpr const char* DeviceMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -57,8 +51,7 @@ constexpr DWORD ValueNameBytes = 16384;
 using PortNameBuffer = std::array<char, PortNameBytes + 1>;
 using FriendlyNameBuffer = std::array<char, FriendlyNameBytes + 1>;
 
-void UnloadConfigManager() {
-  DiscoveryState& state = State();
+void UnloadConfigManager(DiscoveryState& state) {
   if (state.configManager) FreeLibrary(state.configManager);
   state.configManager = nullptr;
   state.openKey = nullptr;
@@ -71,8 +64,7 @@ Function Lookup(HMODULE library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-bool LoadConfigManager() {
-  DiscoveryState& state = State();
+bool LoadConfigManager(DiscoveryState& state) {
   if (state.openKey) return true;
   state.configManager = LoadLibraryA("cfgmgr32");
   if (!state.configManager) return false;
@@ -80,7 +72,7 @@ bool LoadConfigManager() {
   state.getParent = Lookup<GetParent>(state.configManager, "CM_Get_Parent");
   state.getDeviceId = Lookup<GetDeviceId>(state.configManager, "CM_Get_Device_IDA");
   if (!state.openKey) {
-    UnloadConfigManager();
+    UnloadConfigManager(state);
     return false;
   }
   state.devicePosition = 0;
@@ -88,7 +80,7 @@ bool LoadConfigManager() {
 }
 
 // The present devices of the first setup class called "Ports", or INVALID_HANDLE_VALUE.
-HDEVINFO BeginPortEnumeration() {
+HDEVINFO BeginPortEnumeration(DiscoveryState& state) {
   DWORD count = 0;
   SetupDiClassGuidsFromNameA(PortsClass, nullptr, 0, &count);
   if (count < 1) return INVALID_HANDLE_VALUE;
@@ -97,7 +89,7 @@ HDEVINFO BeginPortEnumeration() {
     return INVALID_HANDLE_VALUE;
   }
   HDEVINFO list = SetupDiGetClassDevsA(&classes[0], nullptr, nullptr, DIGCF_PRESENT);
-  State().devicePosition = 0;
+  state.devicePosition = 0;
   return list;
 }
 
@@ -113,9 +105,8 @@ void ReadFriendlyName(HDEVINFO list, SP_DEVINFO_DATA& device, FriendlyNameBuffer
 
 // The ids come from the port's own device; the serial number, where that has none, from a device
 // above it with the same ids (FTDI's bus device, the composite device above a CDC interface).
-PortAdapter ReadAdapter(HDEVINFO list, SP_DEVINFO_DATA& device) {
+PortAdapter ReadAdapter(const DiscoveryState& state, HDEVINFO list, SP_DEVINFO_DATA& device) {
   PortAdapter adapter;
-  const DiscoveryState& state = State();
   DEVINST node = device.DevInst;
   for (int level = 0; level < AdapterLevels && state.getParent && state.getDeviceId; ++level) {
     std::array<char, MAX_DEVICE_ID_LEN + 1> id{};
@@ -143,12 +134,11 @@ PortAdapter ReadAdapter(HDEVINFO list, SP_DEVINFO_DATA& device) {
 // 1 an entry was produced; 0 the list ended, or a device whose port cannot be read or numbered
 // ended it; -1 no list or no place for the name. Devices of the class that are not COM ports
 // (parallel ports) are passed over.
-int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuffer* friendlyName,
-                       PortAdapter* adapter = nullptr) {
+int32_t NextSerialPort(DiscoveryState& state, HDEVINFO list, PortNameBuffer* portName,
+                       FriendlyNameBuffer* friendlyName, PortAdapter* adapter = nullptr) {
   if (!list || !portName) return -1;
   portName->fill('\0');
-  if (!LoadConfigManager()) return 0;
-  DiscoveryState& state = State();
+  if (!LoadConfigManager(state)) return 0;
   PortNameBuffer name;
   FriendlyNameBuffer description;
   SP_DEVINFO_DATA found{};
@@ -156,7 +146,7 @@ int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuff
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
     if (!SetupDiEnumDeviceInfo(list, state.devicePosition, &device)) {
-      UnloadConfigManager();
+      UnloadConfigManager(state);
       return 0;
     }
     HKEY key = nullptr;
@@ -179,12 +169,12 @@ int32_t NextSerialPort(HDEVINFO list, PortNameBuffer* portName, FriendlyNameBuff
   }
   // COM0 or a name without a number ends the enumeration rather than being passed over.
   if (std::strtol(name.data() + 3, nullptr, 10) < 1) {
-    UnloadConfigManager();
+    UnloadConfigManager(state);
     return 0;
   }
   *portName = name;
   if (friendlyName) *friendlyName = description;
-  if (adapter) *adapter = ReadAdapter(list, found);
+  if (adapter) *adapter = ReadAdapter(state, list, found);
   return 1;
 }
 
@@ -195,14 +185,16 @@ bool EndPortEnumeration(HDEVINFO list) {
 // In the order the system enumerates the devices.
 std::vector<SerialPortEntry> ListPresentDevices() {
   std::vector<SerialPortEntry> ports;
-  HDEVINFO list = BeginPortEnumeration();
+  DiscoveryState state;
+  HDEVINFO list = BeginPortEnumeration(state);
   PortNameBuffer portName;
   FriendlyNameBuffer friendlyName;
   PortAdapter adapter;
-  while (NextSerialPort(list, &portName, &friendlyName, &adapter) == 1) {
+  while (NextSerialPort(state, list, &portName, &friendlyName, &adapter) == 1) {
     ports.push_back({friendlyName.data(), portName.data(), adapter});
   }
   EndPortEnumeration(list);
+  UnloadConfigManager(state);
   return ports;
 }
 
@@ -243,19 +235,9 @@ std::vector<SerialPortEntry> ListSerialComm(HKEY root, const std::string& path) 
 
 }  // namespace
 
-std::vector<SerialPortEntry> ListSerialPorts() {
-  const std::string& testKey = State().serialCommKey;
-  if (!testKey.empty()) return ListSerialComm(HKEY_CURRENT_USER, testKey);
+std::vector<SerialPortEntry> ListSerialPorts(const SystemPlaces& places) {
+  if (!places.serialCommKey.empty()) return ListSerialComm(HKEY_CURRENT_USER, places.serialCommKey);
   std::vector<SerialPortEntry> ports = ListPresentDevices();
   if (ports.empty()) ports = ListSerialComm(HKEY_LOCAL_MACHINE, DeviceMapKey);
   return ports;
-}
-
-void UseSerialCommKey(const std::string& userKeyPath) {
-  State().serialCommKey = userKeyPath;
-}
-
-void ResetDiscovery() {
-  UnloadConfigManager();
-  State() = DiscoveryState{};
 }

@@ -16,21 +16,16 @@ class SystemDriverCalls : public SerialDriverCalls {
   }
 };
 
-SystemDriverCalls SystemCalls;
-SerialDriverCalls* Calls = &SystemCalls;
-
 }  // namespace
-
-void UseSerialDriverCalls(SerialDriverCalls* calls) {
-  Calls = calls != nullptr ? calls : &SystemCalls;
-}
 
 // A driver without serial settings (a pseudo-terminal) or one that refuses the flag leaves the
 // port as it was: the port works all the same, only slower through an adapter.
-void SystemAskLowLatency(intptr_t handle) {
+void SystemAskLowLatency(intptr_t handle, SerialDriverCalls* calls) {
+  SystemDriverCalls system;
+  SerialDriverCalls& driver = calls != nullptr ? *calls : system;
   const int fd = static_cast<int>(handle);
   serial_struct settings{};
-  if (Calls->Get(fd, settings) != 0 || (settings.flags & ASYNC_LOW_LATENCY)) return;
+  if (driver.Get(fd, settings) != 0 || (settings.flags & ASYNC_LOW_LATENCY)) return;
   settings.flags |= ASYNC_LOW_LATENCY;
-  Calls->Set(fd, settings);
+  driver.Set(fd, settings);
 }

@@ -1,6 +1,6 @@
 // Asking a serial driver for low latency, so that a USB-serial adapter passes on a short answer at
 // once instead of holding it for its latency timer; the driver's settings calls can be replaced
-// by tests.
+// by tests through the port table's SystemPlaces.
 #pragma once
 
 #include <linux/serial.h>
@@ -12,6 +12,3 @@ class SerialDriverCalls {
   virtual int Get(int fd, serial_struct& settings) = 0;
   virtual int Set(int fd, const serial_struct& settings) = 0;
 };
-
-// Replaces the system's calls; null goes back to them.
-void UseSerialDriverCalls(SerialDriverCalls* calls);

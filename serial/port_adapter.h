@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class SerialPorts;
+
 struct PortAdapter {
   std::string vendorId;      // four hex digits in lower case, "0403"; empty: no USB adapter known
   std::string productId;     // "6001"
@@ -15,11 +17,11 @@ struct PortAdapter {
 };
 
 // The adapter of the port an index opens; empty fields where the system does not know them.
-PortAdapter PortAdapterOf(int32_t index);
+PortAdapter PortAdapterOf(const SerialPorts& ports, int32_t index);
 
 // What the operator can do so that the adapter of the port passes on a short answer at once: the
 // driver's setting and where it is, for this platform.
-std::string LatencyCure(int32_t index);
+std::string LatencyCure(const SerialPorts& ports, int32_t index);
 
 // "usb:A50285BI" names the port by its adapter's serial number; the serial number, or empty for
 // any other text. The prefix is read in any letter case.

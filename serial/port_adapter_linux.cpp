@@ -21,10 +21,10 @@ std::string TtyName(const std::string& device) {
   return error ? "" : node.filename().string();
 }
 
-std::string StableLink(const fs::path& node) {
+std::string StableLink(const SystemPlaces& places, const fs::path& node) {
   std::error_code error;
   for (const fs::directory_entry& link :
-       fs::directory_iterator(fs::path(DevRoot()) / "serial/by-id", error)) {
+       fs::directory_iterator(fs::path(places.devRoot) / "serial/by-id", error)) {
     std::error_code broken;
     if (fs::canonical(link.path(), broken) == node && !broken) return link.path().string();
   }
@@ -33,11 +33,12 @@ std::string StableLink(const fs::path& node) {
 
 }  // namespace
 
-PortAdapter AdapterOfDevice(const std::string& device) {
+PortAdapter AdapterOfDevice(const SystemPlaces& places, const std::string& device) {
   PortAdapter adapter;
   const std::string name = TtyName(device);
   std::error_code error;
-  fs::path folder = name.empty() ? fs::path() : fs::canonical(TtyFolder(name) / "device", error);
+  fs::path folder =
+      name.empty() ? fs::path() : fs::canonical(TtyFolder(places, name) / "device", error);
   if (error || folder.empty()) return adapter;
   adapter.driver = LinkedName(folder, "driver");
   for (int level = 0; level < UsbDeviceLevels && folder.has_relative_path(); ++level) {
@@ -49,22 +50,22 @@ PortAdapter AdapterOfDevice(const std::string& device) {
     }
     folder = folder.parent_path();
   }
-  adapter.stablePath = StableLink(fs::canonical(device, error));
+  adapter.stablePath = StableLink(places, fs::canonical(device, error));
   return adapter;
 }
 
-PortAdapter PortAdapterOf(int32_t index) {
-  return AdapterOfDevice(PortDevicePath(index));
+PortAdapter PortAdapterOf(const SerialPorts& ports, int32_t index) {
+  return AdapterOfDevice(ports.Places(), ports.PortDevicePath(index));
 }
 
 // The low-latency flag is asked for at every opening; a driver that does not take it leaves the
 // timer to be lowered by hand. ftdi_sio keeps the timer in the port's device folder.
-std::string LatencyCure(int32_t index) {
-  const std::string name = TtyName(PortDevicePath(index));
+std::string LatencyCure(const SerialPorts& ports, int32_t index) {
+  const std::string name = TtyName(ports.PortDevicePath(index));
   const bool usb = name.rfind("ttyUSB", 0) == 0;
   const std::string tty = usb ? name : "ttyUSBn";
   return "set the adapter's latency timer to 1 ms (as root: echo 1 > " +
-         (TtyFolder(tty) / "device/latency_timer").string() +
+         (TtyFolder(ports.Places(), tty) / "device/latency_timer").string() +
          (usb ? "" : " for the adapter's ttyUSBn") + ") or its low-latency flag (setserial /dev/" +
          tty + " low_latency)";
 }

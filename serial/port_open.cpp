@@ -3,39 +3,27 @@
 
 namespace {
 
-constexpr uint32_t DeviceLinkBaud = 115200;
 // The device link: no parity, two stop bits, eight data bits, no direction control.
 constexpr uint8_t LinkParity = 0;
 constexpr uint8_t LinkStopBits = 2;
 constexpr uint8_t LinkByteSize = 8;
 
-PortFailureSink FailureSink;
-
 }  // namespace
 
-int16_t OpenedPort;
-uint32_t LinkBaudRate = DeviceLinkBaud;
-
-void SetPortFailureSink(PortFailureSink sink) {
-  FailureSink = sink;
-}
-
-// Runs once per index: a failed opening is retried only when the index or OpenedPort changes.
-PortFailure OpenConfiguredPort() {
-  if (ConfiguredPort == OpenedPort) return {};
-  OpenedPort = ConfiguredPort;
-  ClosePort(ConfiguredPort);
+// Runs once per index: a failed opening is retried only when the index or `opened` changes.
+PortFailure DevicePort::OpenConfiguredPort() {
+  if (configured == opened) return {};
+  opened = configured;
+  ports_.ClosePort(configured);
   PortFailure failure;
-  OpenPort(ConfiguredPort, LinkBaudRate, LinkParity, LinkStopBits, LinkByteSize, 0, 0, &failure);
-  SetResetLines(ConfiguredPort, 1);
-  if (FlushPort(ConfiguredPort) >= 0) return {};
+  ports_.OpenPort(configured, baudRate, LinkParity, LinkStopBits, LinkByteSize, 0, 0, &failure);
+  ports_.SetResetLines(configured, true);
+  if (ports_.FlushPort(configured) == PortFlush::Flushed) return {};
   if (failure.step == PortSetup::Ready) failure.step = PortSetup::NotOpened;
-  if (FailureSink) FailureSink(failure);
+  if (failureSink_) failureSink_(failure);
   return failure;
 }
 
-void ResetPortOpening() {
-  OpenedPort = 0;
-  LinkBaudRate = DeviceLinkBaud;
-  FailureSink = nullptr;
+void DevicePort::CloseOpenedPort() {
+  if (configured == opened) ports_.ClosePort(configured);
 }

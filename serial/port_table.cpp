@@ -7,9 +7,6 @@
 
 #include "serial/port_table_system.h"
 
-PortRecord PortTable[MaxPortIndex + 1];
-int16_t ConfiguredPort;
-
 namespace {
 
 constexpr int32_t ReceiveBufferSize = 3000;
@@ -21,47 +18,66 @@ constexpr auto EchoDrainPause = std::chrono::milliseconds(5);
 // RTS raised means sending on the transceivers this tool drives.
 constexpr bool RtsActiveHigh = true;
 
-uint8_t EchoScratch[ReceiveBufferSize];
-// Devices given for an index in place of the port's own, empty where none is given.
-std::string GivenDevices[MaxPortIndex + 1];
-
-PortRecord* OpenRecord(int32_t index) {
-  if (index < 0 || index > MaxPortIndex || !PortTable[index].isOpen) return nullptr;
-  return &PortTable[index];
+bool InTable(int32_t index) {
+  return index >= 0 && index <= MaxPortIndex;
 }
 
 void ReleaseHandle(PortRecord& record) {
   record.isOpen = 0;
   SystemClosePort(record.handle);
   record.handle = InvalidPortHandle;
+  record.waitedByte.reset();
 }
 
-void DrainEcho(const PortRecord& record, int32_t count) {
+void SetTransmitDirection(bool sending, intptr_t handle) {
+  SystemSetLine(handle, ModemLine::Rts, sending == RtsActiveHigh);
+}
+
+}  // namespace
+
+SerialPorts::SerialPorts(SystemPlaces places) : places_(std::move(places)) {}
+
+SerialPorts::~SerialPorts() {
+  for (PortRecord& record : records_) {
+    if (record.isOpen) ReleaseHandle(record);
+    delete[] record.receiveBuffer;
+  }
+}
+
+PortRecord* SerialPorts::OpenRecord(int32_t index) {
+  if (!InTable(index) || !records_[index].isOpen) return nullptr;
+  return &records_[index];
+}
+
+bool SerialPorts::IsOpen(int32_t index) const {
+  return InTable(index) && records_[index].isOpen;
+}
+
+void SerialPorts::DrainEcho(PortRecord& record, int32_t count) {
+  std::array<uint8_t, ReceiveBufferSize> scratch;
   int32_t remaining = count;
   for (int tries = 0; remaining > 0 && tries < EchoDrainTries; ++tries) {
     std::this_thread::sleep_for(EchoDrainPause);
-    int32_t got = SystemRead(record.handle, EchoScratch,
+    int32_t got = SystemRead(record, scratch.data(),
                              remaining < ReceiveBufferSize ? remaining : ReceiveBufferSize);
     if (got > 0) remaining -= got;
   }
 }
 
-}  // namespace
-
-PortRecord* OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
-                     uint8_t byteSize, uint8_t directionControl, int32_t userValue,
-                     PortFailure* failure) {
-  if (index < 0 || index > MaxPortIndex) {
+PortRecord* SerialPorts::OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
+                                  uint8_t byteSize, uint8_t directionControl, int32_t userValue,
+                                  PortFailure* failure) {
+  if (!InTable(index)) {
     if (failure) *failure = {PortSetup::NotOpened, ""};
     return nullptr;
   }
-  PortRecord& record = PortTable[index];
+  PortRecord& record = records_[index];
   record.index = index;
   if (record.isOpen) ReleaseHandle(record);
   intptr_t handle = InvalidPortHandle;
   std::string systemMessage;
   PortSetup outcome = SystemOpenPort(PortDevicePath(index), {baud, parity, stopBits, byteSize},
-                                     handle, systemMessage);
+                                     places_, handle, systemMessage);
   if (outcome != PortSetup::Ready) {
     record.handle = InvalidPortHandle;
     if (failure) *failure = {outcome, systemMessage};
@@ -75,7 +91,7 @@ PortRecord* OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopB
   return &record;
 }
 
-void ClosePort(int32_t index) {
+void SerialPorts::ClosePort(int32_t index) {
   PortRecord* record = OpenRecord(index);
   if (!record) return;
   delete[] record->receiveBuffer;
@@ -83,74 +99,58 @@ void ClosePort(int32_t index) {
   ReleaseHandle(*record);
 }
 
-int32_t WritePort(int32_t index, const uint8_t* bytes, int32_t count) {
+PortWrite SerialPorts::WritePort(int32_t index, const uint8_t* bytes, int32_t count) {
   PortRecord* record = OpenRecord(index);
-  if (!record || count < 0 || (count > 0 && !bytes)) return 0;
-  if (record->directionControl) SetTransmitDirection(1, record->handle);
+  if (!record || count < 0 || (count > 0 && !bytes)) return PortWrite::Failed;
+  if (record->directionControl) SetTransmitDirection(true, record->handle);
   if (count > 0 &&
       !SystemWrite(record->handle, bytes, count, WriteTimeoutMs + WriteTimeoutPerByteMs * count)) {
-    return 0;
+    return PortWrite::Failed;
   }
   SystemFlush(record->handle);
-  if (!record->directionControl) return 2;
-  SetTransmitDirection(0, record->handle);
+  if (!record->directionControl) return PortWrite::Sent;
+  SetTransmitDirection(false, record->handle);
   if (EchoDrainEnabled) DrainEcho(*record, count);
-  return 2;
+  return PortWrite::Sent;
 }
 
-int16_t FlushPort(int16_t index) {
+PortFlush SerialPorts::FlushPort(int32_t index) {
   PortRecord* record = OpenRecord(index);
-  if (!record) return -2;
-  if (record->handle == InvalidPortHandle) return -1;
+  if (!record) return PortFlush::NotOpen;
+  if (record->handle == InvalidPortHandle) return PortFlush::InvalidHandle;
   SystemFlush(record->handle);
-  return 0;
+  return PortFlush::Flushed;
 }
 
-int32_t SetResetLines(int32_t index, int32_t clear) {
+void SerialPorts::SetResetLines(int32_t index, bool clear) {
   PortRecord* record = OpenRecord(index);
-  if (!record) return 0;
-  bool raised = clear == 0;
-  SystemSetLine(record->handle, ModemLine::Dtr, raised);
-  SystemSetLine(record->handle, ModemLine::Rts, raised);
-  return 0;
+  if (!record) return;
+  SystemSetLine(record->handle, ModemLine::Dtr, !clear);
+  SystemSetLine(record->handle, ModemLine::Rts, !clear);
 }
 
-int32_t SetTransmitDirection(int32_t sending, intptr_t handle) {
-  bool raised = (sending != 0) == RtsActiveHigh;
-  return SystemSetLine(handle, ModemLine::Rts, raised);
-}
-
-int32_t ReadPort(int32_t index, uint8_t* buffer, int32_t count) {
+PortRead SerialPorts::ReadPort(int32_t index, uint8_t* buffer, int32_t count) {
   PortRecord* record = OpenRecord(index);
-  if (!record || !buffer || record->handle == InvalidPortHandle) return -1;
-  if (count <= 0) return 0;
-  return SystemRead(record->handle, buffer, count);
+  if (!record || !buffer || record->handle == InvalidPortHandle) return {true, 0};
+  if (count <= 0) return {};
+  const int32_t got = SystemRead(*record, buffer, count);
+  return got < 0 ? PortRead{true, 0} : PortRead{false, got};
 }
 
-bool WaitPortInput(int32_t index, int timeoutMs) {
+bool SerialPorts::WaitPortInput(int32_t index, int timeoutMs) {
   PortRecord* record = OpenRecord(index);
   if (!record || record->handle == InvalidPortHandle) {
     if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
     return false;
   }
-  return SystemWaitInput(record->handle, timeoutMs);
+  return SystemWaitInput(*record, timeoutMs);
 }
 
-std::string PortDevicePath(int32_t index) {
-  if (index < 0 || index > MaxPortIndex) return "";
-  return GivenDevices[index].empty() ? SystemPortDevice(index) : GivenDevices[index];
+std::string SerialPorts::PortDevicePath(int32_t index) const {
+  if (!InTable(index)) return "";
+  return givenDevices_[index].empty() ? SystemPortDevice(index) : givenDevices_[index];
 }
 
-void UsePortDevice(int32_t index, const std::string& device) {
-  if (index >= 0 && index <= MaxPortIndex) GivenDevices[index] = device;
-}
-
-void ResetPortTable() {
-  for (PortRecord& record : PortTable) {
-    if (record.isOpen) ReleaseHandle(record);
-    delete[] record.receiveBuffer;
-    record = PortRecord{};
-  }
-  for (std::string& device : GivenDevices) device.clear();
-  ConfiguredPort = 0;
+void SerialPorts::UsePortDevice(int32_t index, const std::string& device) {
+  if (InTable(index)) givenDevices_[index] = device;
 }

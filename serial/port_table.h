@@ -1,14 +1,17 @@
-// The table of serial ports by 0-based index (COM<index+1>): exclusive open with given line
-// settings, writes with optional half-duplex direction control, modem lines, output flush, close.
+// The table of serial ports by 0-based index (COM<index+1>), an object its owner keeps for the
+// program or a run: exclusive open with given line settings, writes with optional half-duplex
+// direction control, modem lines, output flush, reads, close, and the devices given for indexes.
 //
-// Results: OpenPort gives the open record or null, and why it failed; WritePort 2 when the bytes
-// went out, 0 when the port is closed or the write failed; FlushPort 0, -2 not open, -1 open with
-// an invalid handle. Every index outside 0..MaxPortIndex behaves as a closed port. Nothing here
-// shows anything: the caller tells the user.
+// Every index outside 0..MaxPortIndex behaves as a closed port. Nothing here shows anything: the
+// caller tells the user.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "serial/system_places.h"
 
 constexpr int32_t MaxPortIndex = 256;
 constexpr intptr_t InvalidPortHandle = -1;
@@ -20,6 +23,9 @@ struct PortRecord {
   uint8_t* receiveBuffer;  // 3000 bytes while allocated
   int32_t isOpen;
   intptr_t handle;  // the system's handle of the open device
+  // A byte that a wait took from the driver to learn that input had come (Windows), handed out
+  // by the next read.
+  std::optional<uint8_t> waitedByte;
 };
 
 // How far the opening of a device got; on anything but Ready nothing stays open.
@@ -38,33 +44,64 @@ struct PortFailure {
   std::string systemMessage;
 };
 
-extern PortRecord PortTable[MaxPortIndex + 1];
-// The port the tool talks to; negative means none.
-extern int16_t ConfiguredPort;
+// A write's result, with the codes the port table has always given: 2 sent, 0 not.
+enum class PortWrite : int32_t { Failed = 0, Sent = 2 };
+// An output flush's result, with its codes 0, -1 and -2.
+enum class PortFlush : int16_t { Flushed = 0, InvalidHandle = -1, NotOpen = -2 };
+// A read: the bytes read (0 when none are waiting), or failed when the port is closed, failed or
+// its device is gone.
+struct PortRead {
+  bool failed = false;
+  int32_t count = 0;
+  bool operator==(const PortRead&) const = default;
+};
 
-// On failure `failure`, when given, says why; on success it is left alone.
-PortRecord* OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
-                     uint8_t byteSize, uint8_t directionControl, int32_t userValue,
-                     PortFailure* failure = nullptr);
-void ClosePort(int32_t index);
-int32_t WritePort(int32_t index, const uint8_t* bytes, int32_t count);
-int16_t FlushPort(int16_t index);
-int32_t SetResetLines(int32_t index, int32_t clear);
-int32_t SetTransmitDirection(int32_t sending, intptr_t handle);
+class SerialPorts {
+ public:
+  explicit SerialPorts(SystemPlaces places = {});
+  // Closes every port still open.
+  ~SerialPorts();
+  SerialPorts(const SerialPorts&) = delete;
+  SerialPorts& operator=(const SerialPorts&) = delete;
 
-// Reading, for the reply parser. ReadPort returns the bytes read (0 when none are waiting) or -1
-// when the port is closed, failed or its device is gone. WaitPortInput sleeps up to timeoutMs until
-// input arrives; it returns true when bytes (or a hang-up) are waiting, and never returns early
-// over and over on a lost device: a hung-up port sleeps the whole time and reports false.
-int32_t ReadPort(int32_t index, uint8_t* buffer, int32_t count);
-bool WaitPortInput(int32_t index, int timeoutMs);
+  // On failure `failure`, when given, says why; on success it is left alone.
+  PortRecord* OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
+                       uint8_t byteSize, uint8_t directionControl, int32_t userValue,
+                       PortFailure* failure = nullptr);
+  void ClosePort(int32_t index);
+  PortWrite WritePort(int32_t index, const uint8_t* bytes, int32_t count);
+  PortFlush FlushPort(int32_t index);
+  // Clears (or raises) DTR and RTS; a port without modem lines works all the same.
+  void SetResetLines(int32_t index, bool clear);
 
-// The device an index opens: the one given by UsePortDevice, else the one the system names the
-// port by; empty outside 0..MaxPortIndex.
-std::string PortDevicePath(int32_t index);
-// Opens `device` for the index from now on instead of the port's own device (a device named on
-// the command line); an empty text goes back to the port's own.
-void UsePortDevice(int32_t index, const std::string& device);
+  // Reading, for the reply parser. WaitPortInput sleeps up to timeoutMs until input arrives; it
+  // returns true when bytes (or a hang-up) are waiting, and never returns early over and over on
+  // a lost device: a hung-up port sleeps the whole time and reports false.
+  PortRead ReadPort(int32_t index, uint8_t* buffer, int32_t count);
+  bool WaitPortInput(int32_t index, int timeoutMs);
 
-// Closes every port, frees the buffers and forgets the devices given: the state at program start.
-void ResetPortTable();
+  bool IsOpen(int32_t index) const;
+  // The record of an index in 0..MaxPortIndex.
+  const PortRecord& Record(int32_t index) const { return records_[index]; }
+  PortRecord& Record(int32_t index) { return records_[index]; }
+  const std::array<PortRecord, MaxPortIndex + 1>& Records() const { return records_; }
+
+  // The device an index opens: the one given by UsePortDevice, else the one the system names the
+  // port by; empty outside 0..MaxPortIndex.
+  std::string PortDevicePath(int32_t index) const;
+  // Opens `device` for the index from now on instead of the port's own device (a device named on
+  // the command line); an empty text goes back to the port's own.
+  void UsePortDevice(int32_t index, const std::string& device);
+
+  const SystemPlaces& Places() const { return places_; }
+  void UsePlaces(SystemPlaces places) { places_ = std::move(places); }
+
+ private:
+  PortRecord* OpenRecord(int32_t index);
+  void DrainEcho(PortRecord& record, int32_t count);
+
+  SystemPlaces places_;
+  std::array<PortRecord, MaxPortIndex + 1> records_{};
+  // Devices given for an index in place of the port's own, empty where none is given.
+  std::array<std::string, MaxPortIndex + 1> givenDevices_;
+};

@@ -100,8 +100,8 @@ int RemainingMs(Clock::time_point end) {
 
 // Two programs must never share a port: flock refuses a second holder even for root, and
 // TIOCEXCL keeps out programs that do not lock. O_NOCTTY keeps a lost device from sending SIGHUP.
-PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings, intptr_t& handle,
-                         std::string& systemMessage) {
+PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings,
+                         const SystemPlaces& places, intptr_t& handle, std::string& systemMessage) {
   if (device.empty()) errno = ENOENT;
   int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Abandon(fd, PortSetup::NotOpened, systemMessage);
@@ -116,7 +116,7 @@ PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings
   if (!ApplyReadTimeouts(fd, current)) {
     return Abandon(fd, PortSetup::TimeoutsRefused, systemMessage);
   }
-  SystemAskLowLatency(fd);
+  SystemAskLowLatency(fd, places.driverCalls);
   handle = fd;
   return PortSetup::Ready;
 }
@@ -153,8 +153,8 @@ void SystemFlush(intptr_t handle) {
 
 // With VMIN and VTIME 0 a read of an empty port gives 0 just like a hung-up one; poll tells the
 // two apart.
-int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
-  int fd = Descriptor(handle);
+int32_t SystemRead(PortRecord& port, uint8_t* buffer, int32_t count) {
+  int fd = Descriptor(port.handle);
   ssize_t got = read(fd, buffer, static_cast<size_t>(count));
   if (got > 0) return static_cast<int32_t>(got);
   if (got < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
@@ -164,10 +164,10 @@ int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
 
 // A hung-up device reports itself ready at once and for ever; sleeping out the time keeps the
 // caller's polling loop from spinning on it.
-bool SystemWaitInput(intptr_t handle, int timeoutMs) {
+bool SystemWaitInput(PortRecord& port, int timeoutMs) {
   auto end = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
-    pollfd waiting{Descriptor(handle), POLLIN, 0};
+    pollfd waiting{Descriptor(port.handle), POLLIN, 0};
     int ready = poll(&waiting, 1, RemainingMs(end));
     if (ready > 0 && !HungUp(waiting.revents)) return true;
     if (ready < 0 && errno == EINTR) continue;

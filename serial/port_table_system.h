@@ -24,19 +24,22 @@ constexpr int64_t WriteTimeoutPerByteMs = 10;
 // The device the system names a port index by.
 std::string SystemPortDevice(int32_t index);
 // Opens and configures `device`; on failure `systemMessage` holds the system's words for it.
-PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings, intptr_t& handle,
-                         std::string& systemMessage);
+// `places` says who answers for the drivers.
+PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings,
+                         const SystemPlaces& places, intptr_t& handle, std::string& systemMessage);
 void SystemClosePort(intptr_t handle);
 // True when every byte was handed to the system within timeoutMs.
 bool SystemWrite(intptr_t handle, const uint8_t* bytes, int32_t count, int64_t timeoutMs);
 // Waits until the system has passed the output on to the line.
 void SystemFlush(intptr_t handle);
 // Bytes read, 0 when none are waiting, -1 when the read failed or the device is gone.
-int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count);
+// The port's record keeps what a wait took from the driver for the next read.
+int32_t SystemRead(PortRecord& port, uint8_t* buffer, int32_t count);
 // True when bytes arrived within timeoutMs; a lost device sleeps the whole time and gives false.
-bool SystemWaitInput(intptr_t handle, int timeoutMs);
+bool SystemWaitInput(PortRecord& port, int timeoutMs);
 // Asks the driver of an open device to pass on what it receives at once (a USB-serial adapter
 // otherwise holds a short answer for its latency timer); a driver that cannot is left as it is.
-void SystemAskLowLatency(intptr_t handle);
+// `calls` null: the system's own driver calls.
+void SystemAskLowLatency(intptr_t handle, SerialDriverCalls* calls);
 // The system call's result: 0 done, -1 refused (a pseudo-terminal has no modem lines).
 int32_t SystemSetLine(intptr_t handle, ModemLine line, bool raised);

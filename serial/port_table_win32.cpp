@@ -7,7 +7,6 @@
 #include <mmsystem.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 
 #include "platform/deadline.h"
@@ -27,14 +26,6 @@ constexpr COMMTIMEOUTS WorkingTimeouts = {MAXDWORD, 0, 0, WriteTimeoutPerByteMs,
 // slices, its sleeps and the read time-outs of the waits would otherwise last a whole tick. It is
 // asked for while a port is open, which is while the engine waits on one.
 constexpr UINT TimerStepMs = 1;
-
-// A byte that a wait took from the driver to learn that input had come, handed out by the next
-// read of the same port. The wait reads one byte because a read is the one way a synchronous
-// handle can sleep until input arrives.
-std::map<intptr_t, uint8_t>& WaitedBytes() {
-  static std::map<intptr_t, uint8_t> bytes;
-  return bytes;
-}
 
 HANDLE Handle(intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -79,7 +70,8 @@ std::string SystemPortDevice(int32_t index) {
 }
 
 // Share mode 0: no other program, and no second opening here, may use the port at the same time.
-PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings, intptr_t& handle,
+PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings,
+                         const SystemPlaces& /*places*/, intptr_t& handle,
                          std::string& systemMessage) {
   HANDLE port = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             0, nullptr);
@@ -108,7 +100,6 @@ PortSetup SystemOpenPort(const std::string& device, const PortSettings& settings
 }
 
 void SystemClosePort(intptr_t handle) {
-  WaitedBytes().erase(handle);
   CloseHandle(Handle(handle));
   timeEndPeriod(TimerStepMs);
 }
@@ -127,24 +118,26 @@ void SystemFlush(intptr_t handle) {
 
 // A byte that a wait took is handed out alone: most answers are that one byte (K or N), and a
 // read fewer of the system saves a round trip per frame where the driver is far away (Wine).
-int32_t SystemRead(intptr_t handle, uint8_t* buffer, int32_t count) {
-  auto waited = WaitedBytes().find(handle);
-  if (waited != WaitedBytes().end()) {
-    buffer[0] = waited->second;
-    WaitedBytes().erase(waited);
+int32_t SystemRead(PortRecord& port, uint8_t* buffer, int32_t count) {
+  if (port.waitedByte) {
+    buffer[0] = *port.waitedByte;
+    port.waitedByte.reset();
     return 1;
   }
   DWORD read = 0;
-  if (!ReadFile(Handle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) return -1;
+  if (!ReadFile(Handle(port.handle), buffer, static_cast<DWORD>(count), &read, nullptr)) return -1;
   return static_cast<int32_t>(read);
 }
 
-// For the length of the wait the port's read waits for one byte, then returns to reading at once.
+// For the length of the wait the port's read waits for one byte, then returns to reading at once:
+// a read is the one way a synchronous handle can sleep until input arrives, and the byte it took
+// is kept in the port's record for the next read.
 // The read's time-out may end before the time (the driver counts in its own steps): the wait reads
 // again for the rest, so that only a byte ends it early. A lost device fails the read at once;
 // sleeping out the time keeps the caller's polling loop from spinning on it.
-bool SystemWaitInput(intptr_t handle, int timeoutMs) {
-  if (WaitedBytes().count(handle)) return true;
+bool SystemWaitInput(PortRecord& port, int timeoutMs) {
+  if (port.waitedByte) return true;
+  const intptr_t handle = port.handle;
   // The steady clock, not the tick count, whose steps of up to 16 ms would stretch a 5 ms wait.
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
@@ -167,7 +160,7 @@ bool SystemWaitInput(intptr_t handle, int timeoutMs) {
       break;
     }
     if (read == 1) {
-      WaitedBytes()[handle] = byte;
+      port.waitedByte = byte;
       received = true;
       break;
     }

@@ -10,9 +10,8 @@
 #include "forms/application.h"
 #include "forms/design.h"
 #include "images/region_table.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/window_instances.h"
@@ -139,14 +138,14 @@ std::string LoaderTitle() {
   return std::string("Loader 1.0") + " -   " + DisplayIdentity() + "   - " + BuildDate();
 }
 
-void UseStoredLoaderPort(const std::string& stored) {
+void UseStoredLoaderPort(DevicePort& port, const std::string& stored) {
   if (stored.empty()) {
-    ConfiguredPort = 0;
-    OpenedPort = -1;
+    port.configured = 0;
+    port.opened = -1;
     return;
   }
-  ConfiguredPort = PortFromSetting(stored);
-  OpenedPort = static_cast<int16_t>(ConfiguredPort + 1);
+  port.configured = PortFromSetting(stored);
+  port.opened = static_cast<int16_t>(port.configured + 1);
 }
 
 TForm6::TForm6() : TForm("Form6") {
@@ -164,8 +163,8 @@ TForm6::TForm6() : TForm("Form6") {
   clearLabel();
   Label5.SetCaption(DisplayIdentity());
 
-  UseStoredLoaderPort(ReadSetting("com", 2));
-  if (OpenedPort < 0) Label1.SetCaption("Port not valid. Select a new port.");
+  UseStoredLoaderPort(TheProgramPort().device, ReadSetting("com", 2));
+  if (TheProgramPort().device.opened < 0) Label1.SetCaption("Port not valid. Select a new port.");
 
   const char* identity = DisplayIdentity();
   if (ContainsKeyword(identity, TheBuildConfig.wakeSelector2Keyword)) WakeSelector = 2;

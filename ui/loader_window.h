@@ -5,14 +5,15 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "serial/port_open.h"
 #include "ui/window_events.h"
 #include "ui/window_run.h"
 
 // "Loader 1.0 -   <identity>   - <build date>"
 std::string LoaderTitle();
-// The Loader window's start port from the stored "com" text: ConfiguredPort its number and
-// OpenedPort one above (16-bit); an empty text gives port 0 and OpenedPort -1, no valid port.
-void UseStoredLoaderPort(const std::string& stored);
+// The Loader window's start port from the stored "com" text: the configured port its number and
+// the opened port one above (16-bit); an empty text gives port 0 and opened -1, no valid port.
+void UseStoredLoaderPort(DevicePort& port, const std::string& stored);
 
 class TForm6 : public TForm {
  public:

@@ -7,8 +7,7 @@
 #include "forms/design.h"
 #include "serial/discovery.h"
 #include "serial/port_names.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
+#include "ui/program_port.h"
 #include "ui/window_instances.h"
 
 namespace {
@@ -62,22 +61,23 @@ TForm3::~TForm3() {
 
 void TForm3::FormShow() {
   FillPortLists();
-  ComboBox1.SetItemIndex(PortListPosition(ConfiguredPort));
+  ComboBox1.SetItemIndex(PortListPosition(TheProgramPort().device.configured));
 }
 
 void TForm3::Button1Click() {
+  DevicePort& port = TheProgramPort().device;
   const int16_t chosen = PortIndexAtPosition(static_cast<int16_t>(ComboBox1.itemIndex));
-  if (chosen != ConfiguredPort) {
+  if (chosen != port.configured) {
     // The port used so far is given back, so that other programs can use it.
-    ClosePort(ConfiguredPort);
-    ConfiguredPort = chosen;
-    OpenConfiguredPort();
+    port.Ports().ClosePort(port.configured);
+    port.configured = chosen;
+    port.OpenConfiguredPort();
   }
   Close();
 }
 
 void TForm3::Button2Click() {
-  ComboBox1.SetItemIndex(PortListPosition(ConfiguredPort));
+  ComboBox1.SetItemIndex(PortListPosition(TheProgramPort().device.configured));
   Close();
 }
 
@@ -85,7 +85,7 @@ void TForm3::Button2Click() {
 void TForm3::FillPortLists() {
   ComboBox1.Clear();
   ComboBox2.Clear();
-  for (const SerialPortEntry& port : ListSerialPorts()) {
+  for (const SerialPortEntry& port : ListSerialPorts(TheProgramPort().ports.Places())) {
     ComboBox1.AddItem(port.friendlyName);
     ComboBox2.AddItem(port.portName);
   }

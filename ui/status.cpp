@@ -6,8 +6,8 @@
 #include <string>
 
 #include "forms/application.h"
-#include "serial/port_open.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
 #include "ui/window_instances.h"
@@ -44,7 +44,7 @@ void SetOutcomeHook(OutcomeHook hook) {
 }
 
 void ConnectPortStatus() {
-  SetPortFailureSink(&ReportPortFailure);
+  TheProgramPort().device.SetFailureSink(&ReportPortFailure);
 }
 
 int PortMessageBox(const char* text, const char* caption, unsigned flags) {

@@ -12,9 +12,8 @@
 #include "forms/design.h"
 #include "images/region_table.h"
 #include "notifier/notifier.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/version_dialog.h"
@@ -141,7 +140,7 @@ TForm1::TForm1() : TForm("Form1") {
   Application.SetTitle(identity);
   Label1.SetCaption(identity);
 
-  ConfiguredPort = PortFromSetting(ReadSetting("com", 0));
+  TheProgramPort().device.configured = PortFromSetting(ReadSetting("com", 0));
   ArrangeFirstOpening();
   BuildRegionTable();
   ShowPortPanel(StatusBar1);

@@ -11,9 +11,8 @@
 #include "forms/design.h"
 #include "images/region_table.h"
 #include "notifier/notifier.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/window_instances.h"
@@ -95,7 +94,7 @@ TForm5::TForm5() : TForm("Form5") {
   SetHint(caption);
   Application.SetTitle(DisplayIdentity());
 
-  ConfiguredPort = PortFromSetting(ReadSetting("com", 1));
+  TheProgramPort().device.configured = PortFromSetting(ReadSetting("com", 1));
   ArrangeFirstOpening();
   BuildRegionTable();
   ShowPortPanel(StatusBar1);

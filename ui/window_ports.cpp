@@ -7,9 +7,8 @@
 #include "forms/application.h"
 #include "forms/controls.h"
 #include "serial/port_names.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/window_instances.h"
 
@@ -20,11 +19,13 @@ constexpr int PortPanel = 0;
 }  // namespace
 
 void ShowPortPanel(TStatusBar& statusBar) {
-  statusBar.SetPanelText(PortPanel, ConfiguredPort >= 0 ? PortName(ConfiguredPort) : "-----");
+  const int16_t configured = TheProgramPort().device.configured;
+  statusBar.SetPanelText(PortPanel, configured >= 0 ? PortName(configured) : "-----");
 }
 
 void ArrangeFirstOpening() {
-  OpenedPort = static_cast<int16_t>(ConfiguredPort - 1);
+  DevicePort& port = TheProgramPort().device;
+  port.opened = static_cast<int16_t>(port.configured - 1);
 }
 
 void RunWithPortHeld(TMenuItem& portMenu, const std::function<void()>& update) {
@@ -48,12 +49,12 @@ void RunWithPortHeld(TMenuItem& portMenu, const std::function<void()>& update) {
 }
 
 void CloseOpenedPort() {
-  if (ConfiguredPort == OpenedPort) ClosePort(ConfiguredPort);
+  TheProgramPort().device.CloseOpenedPort();
 }
 
 void StoreConfiguredPort(uint8_t keyIndex) {
   try {
-    WriteSetting("com", std::to_string(ConfiguredPort), keyIndex);
+    WriteSetting("com", std::to_string(TheProgramPort().device.configured), keyIndex);
   } catch (const std::exception& error) {
     Application.ShowException(error.what());
   }

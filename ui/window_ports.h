@@ -11,7 +11,7 @@ class TStatusBar;
 // The configured port's name in the first panel of a status bar ("COM7"), "-----" for none.
 void ShowPortPanel(TStatusBar& statusBar);
 
-// OpenedPort one below ConfiguredPort, so that the first update opens the port.
+// The opened port one below the configured one, so that the first update opens the port.
 void ArrangeFirstOpening();
 // Runs an update with the window's port menu item and the port dialog's "&Ok" disabled: a port
 // changed mid-write would send the rest of the image elsewhere and leave the device half-written.
@@ -19,6 +19,6 @@ void ArrangeFirstOpening();
 void RunWithPortHeld(TMenuItem& portMenu, const std::function<void()>& update);
 // Closes the configured port when it is the one opened last, that is when it is open.
 void CloseOpenedPort();
-// Stores ConfiguredPort under the variant's key. A value that cannot be stored is shown once and
-// the window closes all the same, instead of refusing to close on every attempt.
+// Stores the configured port under the variant's key. A value that cannot be stored is shown once
+// and the window closes all the same, instead of refusing to close on every attempt.
 void StoreConfiguredPort(uint8_t keyIndex);

@@ -7,7 +7,6 @@
 
 #include "cli/port_choice.h"
 #include "serial/discovery.h"
-#include "serial/discovery_linux.h"
 
 namespace fs = std::filesystem;
 
@@ -18,12 +17,11 @@ class UsbPortChoice : public ::testing::Test {
   void SetUp() override {
     root = fs::temp_directory_path() / ("kestrel-usb-choice-" + std::to_string(getpid()));
     fs::remove_all(root);
-    SetSysfsRoot((root / "sys").string());
-    SetDevRoot((root / "dev").string());
+    places.sysfsRoot = (root / "sys").string();
+    places.devRoot = (root / "dev").string();
     setenv("KESTREL_PORTS", (root / "ports").c_str(), 1);
   }
   void TearDown() override {
-    ResetDiscovery();
     unsetenv("KESTREL_PORTS");
     fs::remove_all(root);
   }
@@ -50,12 +48,13 @@ class UsbPortChoice : public ::testing::Test {
   }
 
   fs::path root;
+  SystemPlaces places;
 };
 
 TEST_F(UsbPortChoice, TheAdaptersPortFollowsItToAnotherSocket) {
   Plug("ttyUSB3", "1-4", "A50285BI");
   Plug("ttyUSB0", "1-1", "FT0002");
-  const PortChoice choice = ChoosePort("usb:A50285BI");
+  const PortChoice choice = ChoosePort("usb:A50285BI", places);
   ASSERT_EQ(choice.error, "");
   EXPECT_EQ(choice.index, 35) << "COM36, ttyUSB3";
   EXPECT_EQ(choice.device, (root / "dev/serial/by-id/usb-FTDI_A50285BI-1-4").string());
@@ -64,9 +63,9 @@ TEST_F(UsbPortChoice, TheAdaptersPortFollowsItToAnotherSocket) {
 TEST_F(UsbPortChoice, NoneOrTwoAdaptersWithTheSerialNumberAreRefused) {
   Plug("ttyUSB0", "1-1", "SAME");
   Plug("ttyUSB1", "1-2", "SAME");
-  EXPECT_EQ(ChoosePort("usb:OTHER").error,
+  EXPECT_EQ(ChoosePort("usb:OTHER", places).error,
             "no port present has a USB adapter with the serial number OTHER");
-  EXPECT_EQ(ChoosePort("usb:SAME").error,
+  EXPECT_EQ(ChoosePort("usb:SAME", places).error,
             "several ports have the serial number SAME (COM33, COM34)");
 }
 

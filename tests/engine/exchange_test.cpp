@@ -15,8 +15,6 @@
 #include "images/region_table.h"
 #include "pty_peer.h"
 #include "recording_backend.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/window_instances.h"
@@ -64,7 +62,7 @@ class ExchangeTest : public ::testing::Test {
   // Bytes that are waiting on the port before the next frame goes out.
   void Arrive(const Bytes& bytes) {
     peer.Send(bytes);
-    ASSERT_TRUE(WaitPortInput(0, 1000));
+    ASSERT_TRUE(peer.Port().Ports().WaitPortInput(0, 1000));
   }
 
   RecordingBackend backend;
@@ -266,11 +264,7 @@ class ExchangeOverASlowLine : public ExchangeTest,
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
-    LinkBaudRate = SlowBaud;
-  }
-  void TearDown() override {
-    ResetPortOpening();
-    ExchangeTest::TearDown();
+    peer.Port().baudRate = SlowBaud;
   }
 };
 

@@ -45,13 +45,16 @@ PtyPeer::PtyPeer() {
   folder_ = mkdtemp(pattern);
   std::filesystem::create_symlink(ptsname(master_), folder_ + "/com1");
   setenv("KESTREL_PORTS", folder_.c_str(), 1);
-  ConfiguredPort = 0;
-  if (OpenPort(0, 115200, 0, 2, 8, 0, 0) == nullptr) throw std::runtime_error("OpenPort failed");
+  if (table_.OpenPort(0, 115200, 0, 2, 8, 0, 0) == nullptr) {
+    throw std::runtime_error("OpenPort failed");
+  }
+  SetLink(&link_);
 }
 
 PtyPeer::~PtyPeer() {
   if (thread_.joinable()) thread_.join();
-  ResetPortTable();
+  SetLink(nullptr);
+  table_.ClosePort(0);
   if (master_ >= 0) close(master_);
   close(slave_);
   std::filesystem::remove_all(folder_);

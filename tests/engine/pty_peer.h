@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/port_link.h"
+#include "serial/port_open.h"
+#include "serial/port_table.h"
+
 struct PeerStep {
   int frameBytes;              // bytes to read before answering
   std::vector<uint8_t> reply;  // empty: silence
@@ -19,7 +23,8 @@ struct PeerStep {
 
 class PtyPeer {
  public:
-  // Creates the pty, links it as com1 in a fresh port folder and opens it as ConfiguredPort 0.
+  // Creates the pty, links it as com1 in a fresh port folder, opens it as the configured port 0
+  // of a port table of its own and installs that port's link in the engine.
   PtyPeer();
   ~PtyPeer();
   PtyPeer(const PtyPeer&) = delete;
@@ -36,6 +41,8 @@ class PtyPeer {
   // Closes the device side: the port sees a hang-up.
   void Vanish();
 
+  DevicePort& Port() { return device_; }
+
  private:
   int master_ = -1;
   int slave_ = -1;
@@ -43,4 +50,7 @@ class PtyPeer {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::vector<uint8_t>> frames_;
+  SerialPorts table_;
+  DevicePort device_{table_};
+  PortLink link_{device_};
 };

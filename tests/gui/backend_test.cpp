@@ -8,10 +8,10 @@
 
 #include "forms/application.h"
 #include "forms/qt/qt_widgets.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "tests/gui/gui_test.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/version_dialog.h"
@@ -49,7 +49,7 @@ TEST_F(Backend, TheMessageLoopRunsUntilTheMainWindowIsClosed) {
 
 TEST_F(Backend, ClosingTheWindowRunsTheFormsCloseHandler) {
   StartVariant(WindowVariant::Updater);
-  ConfiguredPort = 5;
+  TheProgramPort().device.configured = 5;
   Widget(*Form1).close();
   EXPECT_FALSE(Form1->visible);
   EXPECT_EQ(ReadSetting("com", 0), "5") << "the Updater window stores its port when it closes";

@@ -13,10 +13,8 @@
 #include "forms/qt/qt_widgets.h"
 #include "images/catalogue.h"
 #include "serial/discovery.h"
-#include "serial/discovery_linux.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "tests/gui/gui_test.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/version_dialog.h"
@@ -48,13 +46,17 @@ class Dialogs : public GuiTest {
     fs::create_directories(sys / "class/tty/ttyUSB0");
     fs::create_symlink(usb / "1-1:1.0/ttyUSB0", sys / "class/tty/ttyUSB0/device");
 
-    SetSysfsRoot(sys.string());
-    SetDevRoot(dev.string());
+    UsePlaces(sys.string(), dev.string());
   }
   void NoPorts() {
     fs::create_directories(folder + "/empty");
-    SetSysfsRoot(folder + "/empty");
-    SetDevRoot(folder + "/empty");
+    UsePlaces(folder + "/empty", folder + "/empty");
+  }
+  static void UsePlaces(const std::string& sys, const std::string& dev) {
+    SystemPlaces places;
+    places.sysfsRoot = sys;
+    places.devRoot = dev;
+    TheProgramPort().ports.UsePlaces(places);
   }
   void OpenSetup() {
     backend->ActionOf(Form1->S1)->trigger();
@@ -71,7 +73,7 @@ class Dialogs : public GuiTest {
 TEST_F(Dialogs, SetupListsThePresentPortsAndPreselectsTheConfiguredOne) {
   FakePorts();
   StartVariant(WindowVariant::Updater);
-  ConfiguredPort = 32;
+  TheProgramPort().device.configured = 32;
   OpenSetup();
   EXPECT_EQ(Widget(*Form3).windowTitle(), "Setup");
   EXPECT_EQ(Items(Form3->ComboBox1), QStringList({"Communications Port (COM1)",
@@ -86,26 +88,26 @@ TEST_F(Dialogs, SetupListsThePresentPortsAndPreselectsTheConfiguredOne) {
 TEST_F(Dialogs, OkMakesTheChosenPortTheConfiguredOneAndOpensIt) {
   FakePorts();
   StartVariant(WindowVariant::Updater);
-  ConfiguredPort = 32;
+  TheProgramPort().device.configured = 32;
   OpenSetup();
   emit As<QComboBox>(Form3->ComboBox1).activated(0);
   EXPECT_EQ(Form3->ComboBox1.itemIndex, 0) << "the operator's choice reaches the component";
   As<QPushButton>(Form3->Button1).click();
-  EXPECT_EQ(ConfiguredPort, 0);
-  EXPECT_EQ(OpenedPort, 0) << "the new port was opened";
+  EXPECT_EQ(TheProgramPort().device.configured, 0);
+  EXPECT_EQ(TheProgramPort().device.opened, 0) << "the new port was opened";
   EXPECT_FALSE(Widget(*Form3).isVisible());
 }
 
 TEST_F(Dialogs, CancelUndoesTheChoiceAndKeepsThePort) {
   FakePorts();
   StartVariant(WindowVariant::Updater);
-  ConfiguredPort = 32;
-  const int16_t opened = OpenedPort;
+  TheProgramPort().device.configured = 32;
+  const int16_t opened = TheProgramPort().device.opened;
   OpenSetup();
   emit As<QComboBox>(Form3->ComboBox1).activated(0);
   As<QPushButton>(Form3->Button2).click();
-  EXPECT_EQ(ConfiguredPort, 32);
-  EXPECT_EQ(OpenedPort, opened);
+  EXPECT_EQ(TheProgramPort().device.configured, 32);
+  EXPECT_EQ(TheProgramPort().device.opened, opened);
   EXPECT_EQ(As<QComboBox>(Form3->ComboBox1).currentIndex(), 1);
   EXPECT_FALSE(Widget(*Form3).isVisible());
 }
@@ -113,15 +115,15 @@ TEST_F(Dialogs, CancelUndoesTheChoiceAndKeepsThePort) {
 TEST_F(Dialogs, EveryShowListsAfreshAndAnUnlistedPortPreselectsTheFirst) {
   NoPorts();
   StartVariant(WindowVariant::Updater);
-  ConfiguredPort = 4;
+  TheProgramPort().device.configured = 4;
   OpenSetup();
   EXPECT_TRUE(Items(Form3->ComboBox1).isEmpty()) << "the design-time COM1..COM12 never show";
   EXPECT_EQ(As<QComboBox>(Form3->ComboBox1).currentIndex(), -1);
   As<QPushButton>(Form3->Button1).click();
-  EXPECT_EQ(ConfiguredPort, 0) << "no port listed gives COM1";
+  EXPECT_EQ(TheProgramPort().device.configured, 0) << "no port listed gives COM1";
 
   FakePorts();
-  ConfiguredPort = 9;
+  TheProgramPort().device.configured = 9;
   OpenSetup();
   EXPECT_EQ(Items(Form3->ComboBox2).size(), 2);
   EXPECT_EQ(As<QComboBox>(Form3->ComboBox1).currentIndex(), 0);

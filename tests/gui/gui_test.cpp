@@ -17,8 +17,6 @@
 #include "images/region_table.h"
 #include "notifier/notifier.h"
 #include "serial/discovery.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "tests/support/program_state.h"
 #include "ui/status.h"
 

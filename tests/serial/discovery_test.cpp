@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "pty_ports.h"
-#include "serial/discovery_linux.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +23,9 @@ class DiscoveryTest : public ::testing::Test {
     root = fs::path(ports.Folder()) / "machine";
     fs::create_directories(root / "sys/class/tty");
     fs::create_directories(root / "dev");
-    SetSysfsRoot((root / "sys").string());
-    SetDevRoot((root / "dev").string());
+    places.sysfsRoot = (root / "sys").string();
+    places.devRoot = (root / "dev").string();
   }
-  void TearDown() override { ResetDiscovery(); }
 
   void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -66,6 +64,7 @@ class DiscoveryTest : public ::testing::Test {
 
   PtyPorts ports;
   fs::path root;
+  SystemPlaces places;
   Layout layout = Layout::TtyUnderUart;
 };
 
@@ -78,7 +77,7 @@ class DiscoveryOnBothLayouts : public DiscoveryTest, public ::testing::WithParam
 };
 
 TEST_F(DiscoveryTest, AMachineWithoutSerialPortsListsNothing) {
-  EXPECT_TRUE(ListSerialPorts().empty());
+  EXPECT_TRUE(ListSerialPorts(places).empty());
 }
 
 // The 8250 placeholders (type 0, or no type at all) are left out whichever way the kernel lays
@@ -104,7 +103,7 @@ TEST_P(DiscoveryOnBothLayouts, ListsPresentPortsInComOrderWithTheirOwnDescriptio
   ports.Link(6, (root / "dev/ttyUSB0").string());
 
   std::vector<std::pair<std::string, std::string>> found;
-  for (const SerialPortEntry& port : ListSerialPorts())
+  for (const SerialPortEntry& port : ListSerialPorts(places))
     found.emplace_back(port.friendlyName, port.portName);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Communications Port (COM2)", "COM2"},
@@ -122,7 +121,7 @@ TEST_F(DiscoveryTest, APortFolderLinkTakesTheComNameOfAFixedPort) {
   AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0", "cp210x");
   WriteFile(root / "dev/simulated", "");
   ports.Link(32, (root / "dev/simulated").string());
-  std::vector<SerialPortEntry> found = ListSerialPorts();
+  std::vector<SerialPortEntry> found = ListSerialPorts(places);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].portName, "COM33");
   EXPECT_EQ(found[0].friendlyName,
@@ -146,7 +145,7 @@ TEST_F(DiscoveryTest, UsbAdaptersGiveTheirIdsSerialNumberDriverAndStablePath) {
   WriteFile(root / "sys/devices/pci0/usb1/1-3/idProduct", "00df\n");
 
   std::vector<std::vector<std::string>> found;
-  for (const SerialPortEntry& port : ListSerialPorts()) {
+  for (const SerialPortEntry& port : ListSerialPorts(places)) {
     const PortAdapter& a = port.adapter;
     found.push_back(
         {port.portName, a.vendorId, a.productId, a.serialNumber, a.driver, a.stablePath});

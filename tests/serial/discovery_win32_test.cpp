@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "serial/discovery.h"
-#include "serial/discovery_win32.h"
 
 // Beside the entry type, where the test framework finds them.
 bool operator==(const SerialPortEntry& a, const SerialPortEntry& b) {
@@ -35,10 +34,16 @@ namespace {
 constexpr const char* TestKey = "Software\\KestrelTests\\SERIALCOMM";
 constexpr const char* TestKeyParent = "Software\\KestrelTests";
 
+// Discovery of the ports of a key of the current user's branch alone.
+SystemPlaces InKey(const char* key) {
+  SystemPlaces places;
+  places.serialCommKey = key;
+  return places;
+}
+
 class DiscoveryWin32 : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDiscovery();
     RegDeleteTreeA(HKEY_CURRENT_USER, TestKeyParent);
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, TestKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                               nullptr),
@@ -47,7 +52,6 @@ class DiscoveryWin32 : public ::testing::Test {
   void TearDown() override {
     if (key) RegCloseKey(key);
     RegDeleteTreeA(HKEY_CURRENT_USER, TestKeyParent);
-    ResetDiscovery();
   }
   void Put(const char* device, const std::string& port, DWORD type = REG_SZ) {
     ASSERT_EQ(RegSetValueExA(key, device, 0, type, reinterpret_cast<const BYTE*>(port.c_str()),
@@ -59,10 +63,8 @@ class DiscoveryWin32 : public ::testing::Test {
 };
 
 TEST_F(DiscoveryWin32, AnEmptyListHasNoPorts) {
-  UseSerialCommKey(TestKey);
-  EXPECT_TRUE(ListSerialPorts().empty());
-  UseSerialCommKey("Software\\KestrelTests\\Missing");
-  EXPECT_TRUE(ListSerialPorts().empty());
+  EXPECT_TRUE(ListSerialPorts(InKey(TestKey)).empty());
+  EXPECT_TRUE(ListSerialPorts(InKey("Software\\KestrelTests\\Missing")).empty());
 }
 
 TEST_F(DiscoveryWin32, ListsTheComPortsInComOrderUnderTheirDevicesNames) {
@@ -75,14 +77,13 @@ TEST_F(DiscoveryWin32, ListsTheComPortsInComOrderUnderTheirDevicesNames) {
   Put("\\Device\\Word", "COM6", REG_BINARY);
   Put("\\Device\\Lower", "com7");
   Put("Silabser0", "COM257");
-  UseSerialCommKey(TestKey);
   const std::vector<SerialPortEntry> expected = {
       {"Serial0 (COM1)", "COM1"},
       {"VCP0 (COM5)", "COM5"},
       {"Lower (com7)", "com7"},
       {"Silabser0 (COM257)", "COM257"},
   };
-  EXPECT_EQ(ListSerialPorts(), expected);
+  EXPECT_EQ(ListSerialPorts(InKey(TestKey)), expected);
 }
 
 // Under Wine SetupAPI has no ports, so the system's own listing is its device map.
@@ -118,14 +119,12 @@ class PresentPorts : public ::testing::Test {
   static constexpr const char* Description = "Kestrel test port";
 
   void SetUp() override {
-    ResetDiscovery();
     devices = SetupDiCreateDeviceInfoList(&GUID_DEVCLASS_PORTS, nullptr);
     RemoveLeftovers();
   }
   void TearDown() override {
     for (SP_DEVINFO_DATA& device : made) SetupDiRemoveDevice(devices, &device);
     SetupDiDestroyDeviceInfoList(devices);
-    ResetDiscovery();
   }
   // A device whose hardware key holds the port name; without a friendly name when null.
   void Add(const char* portName, const char* friendlyName) {

@@ -57,18 +57,17 @@ TEST(LowLatency, OpeningAPortAsksTheDriverAndOpensWhateverItAnswers) {
       {"flag refused", 0, false, true, {ASYNC_LOW_LATENCY}},
   };
   for (const DriverCase& c : cases) {
-    ResetPortTable();
     PtyPorts ports;
     ports.Add(0);
     FakeDriver driver;
     driver.flags = c.flags;
     driver.getRefused = c.getRefused;
     driver.setRefused = c.setRefused;
-    UseSerialDriverCalls(&driver);
-    EXPECT_NE(OpenPort(0, 115200, 0, 2, 8, 0, 0), nullptr) << c.name;
-    UseSerialDriverCalls(nullptr);
+    SystemPlaces places;
+    places.driverCalls = &driver;
+    SerialPorts table(places);
+    EXPECT_NE(table.OpenPort(0, 115200, 0, 2, 8, 0, 0), nullptr) << c.name;
     EXPECT_EQ(driver.set, c.expectedSets) << c.name;
-    ResetPortTable();
   }
 }
 

@@ -13,56 +13,47 @@
 
 namespace {
 
-std::vector<PortFailure> Reports;
-
-void RecordFailure(const PortFailure& failure) {
-  Reports.push_back(failure);
-}
-
 class PortOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPortTable();
-    ResetPortOpening();
-    Reports.clear();
-    SetPortFailureSink(RecordFailure);
-  }
-  void TearDown() override {
-    ResetPortTable();
-    ResetPortOpening();
+    device.SetFailureSink([this](const PortFailure& failure) { Reports.push_back(failure); });
   }
 
+  // Made after the pseudo-terminals and closed before them.
   PtyPorts ports;
+  SerialPorts table;
+  DevicePort device{table};
+  std::vector<PortFailure> Reports;
 };
 
 TEST_F(PortOpenTest, TheFirstOpeningUsesTheDeviceLinkSettings) {
   TestPty& pty = ports.Add(0);
-  ConfiguredPort = 0;
-  OpenedPort = -1;
-  OpenConfiguredPort();
-  EXPECT_EQ(OpenedPort, 0);
-  ASSERT_EQ(PortTable[0].isOpen, 1);
+  device.configured = 0;
+  device.opened = -1;
+  device.OpenConfiguredPort();
+  EXPECT_EQ(device.opened, 0);
+  ASSERT_EQ(table.Record(0).isOpen, 1);
   termios settings{};
   tcgetattr(pty.slave, &settings);
   EXPECT_EQ(cfgetospeed(&settings), B115200);
   EXPECT_EQ(settings.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8 | CSTOPB));
-  EXPECT_EQ(PortTable[0].directionControl, 0);
+  EXPECT_EQ(table.Record(0).directionControl, 0);
   EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(PortOpenTest, RunsOnceUntilOpenedPortDiffersAgain) {
   ports.Add(2);
-  ConfiguredPort = 2;
-  OpenedPort = 1;
-  OpenConfiguredPort();
-  ASSERT_EQ(PortTable[2].isOpen, 1);
-  ClosePort(2);
-  OpenConfiguredPort();
-  EXPECT_EQ(PortTable[2].isOpen, 0) << "the same index twice does nothing the second time";
+  device.configured = 2;
+  device.opened = 1;
+  device.OpenConfiguredPort();
+  ASSERT_EQ(table.Record(2).isOpen, 1);
+  table.ClosePort(2);
+  device.OpenConfiguredPort();
+  EXPECT_EQ(table.Record(2).isOpen, 0) << "the same index twice does nothing the second time";
 
-  OpenedPort = -1;
-  OpenConfiguredPort();
-  EXPECT_EQ(PortTable[2].isOpen, 1) << "a new search opens the port afresh";
+  device.opened = -1;
+  device.OpenConfiguredPort();
+  EXPECT_EQ(table.Record(2).isOpen, 1) << "a new search opens the port afresh";
   EXPECT_TRUE(Reports.empty());
 }
 
@@ -80,33 +71,33 @@ TEST_F(PortOpenTest, AnUnusablePortIsReportedOnceWithWhyItFailed) {
                         {-1, "negative index"}};
   for (const Case& c : cases) {
     Reports.clear();
-    ConfiguredPort = c.configured;
-    OpenedPort = 0;
-    const PortFailure failure = OpenConfiguredPort();
+    device.configured = c.configured;
+    device.opened = 0;
+    const PortFailure failure = device.OpenConfiguredPort();
     ASSERT_EQ(Reports.size(), 1u) << c.why;
     EXPECT_EQ(Reports[0].step, PortSetup::NotOpened) << c.why;
     EXPECT_EQ(failure.step, PortSetup::NotOpened) << c.why;
     EXPECT_EQ(failure.systemMessage, Reports[0].systemMessage) << c.why;
-    EXPECT_EQ(OpenedPort, c.configured);
+    EXPECT_EQ(device.opened, c.configured);
   }
   close(holder);
 }
 
 TEST_F(PortOpenTest, ARefusedConfigurationIsReportedAsSuch) {
   ports.Add(0);
-  ConfiguredPort = 0;
-  OpenedPort = -1;
-  LinkBaudRate = 12345;
-  EXPECT_EQ(OpenConfiguredPort().step, PortSetup::Refused);
+  device.configured = 0;
+  device.opened = -1;
+  device.baudRate = 12345;
+  EXPECT_EQ(device.OpenConfiguredPort().step, PortSetup::Refused);
   ASSERT_EQ(Reports.size(), 1u);
   EXPECT_EQ(Reports[0].step, PortSetup::Refused);
   EXPECT_FALSE(Reports[0].systemMessage.empty());
 }
 
 TEST_F(PortOpenTest, NoPortWithOpenedPortAlsoNoneDoesNothing) {
-  ConfiguredPort = -1;
-  OpenedPort = -1;
-  OpenConfiguredPort();
+  device.configured = -1;
+  device.opened = -1;
+  device.OpenConfiguredPort();
   EXPECT_TRUE(Reports.empty());
 }
 

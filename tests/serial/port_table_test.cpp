@@ -23,14 +23,13 @@ namespace {
 
 class PortTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetPortTable(); }
-  void TearDown() override { ResetPortTable(); }
-
   PortRecord* OpenLink(int32_t index, uint8_t directionControl = 0) {
-    return OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
+    return table.OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
   }
 
+  // Made after the pseudo-terminals and closed before them.
   PtyPorts ports;
+  SerialPorts table;
 };
 
 termios LineSettings(const TestPty& pty) {
@@ -41,8 +40,8 @@ termios LineSettings(const TestPty& pty) {
 
 TEST_F(PortTableTest, OpensRaw115200With8N2AndNoFlowControl) {
   TestPty& pty = ports.Add(0);
-  PortRecord* record = OpenPort(0, 115200, 0, 2, 8, 0, 77);
-  ASSERT_EQ(record, &PortTable[0]);
+  PortRecord* record = table.OpenPort(0, 115200, 0, 2, 8, 0, 77);
+  ASSERT_EQ(record, &table.Record(0));
   EXPECT_EQ(record->isOpen, 1);
   EXPECT_EQ(record->index, 0);
   EXPECT_EQ(record->userValue, 77);
@@ -76,7 +75,7 @@ TEST_F(PortTableTest, TakesBaudAndStopBitsInTheirCallersCoding) {
                         {921600, 0, B921600, false}};
   TestPty& pty = ports.Add(3);
   for (const Case& c : cases) {
-    ASSERT_NE(OpenPort(3, c.baud, 0, c.stopBits, 8, 0, 0), nullptr) << c.baud;
+    ASSERT_NE(table.OpenPort(3, c.baud, 0, c.stopBits, 8, 0, 0), nullptr) << c.baud;
     termios settings = LineSettings(pty);
     EXPECT_EQ(cfgetospeed(&settings), c.speed) << c.baud;
     EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, c.twoStopBits) << "stop bits " << int(c.stopBits);
@@ -92,8 +91,8 @@ TEST_F(PortTableTest, RefusedLineSettingsAreReportedAsSuchAndFreeThePort) {
   ports.Add(0);
   for (const Case& c : cases) {
     PortFailure failure;
-    EXPECT_EQ(OpenPort(0, c.baud, c.parity, c.stopBits, c.byteSize, 0, 0, &failure), nullptr);
-    EXPECT_EQ(PortTable[0].isOpen, 0);
+    EXPECT_EQ(table.OpenPort(0, c.baud, c.parity, c.stopBits, c.byteSize, 0, 0, &failure), nullptr);
+    EXPECT_EQ(table.Record(0).isOpen, 0);
     EXPECT_EQ(failure.step, PortSetup::Refused) << c.baud;
     EXPECT_EQ(failure.systemMessage, std::strerror(EINVAL)) << c.baud;
   }
@@ -117,15 +116,15 @@ TEST_F(PortTableTest, AFailedOpeningKeepsTheSystemsMessage) {
       {1, {std::begin(held), std::end(held)}}, {2, {std::strerror(ENOENT)}}, {257, {""}}};
   for (const Case& c : cases) {
     PortFailure failure;
-    EXPECT_EQ(OpenPort(c.index, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << c.index;
+    EXPECT_EQ(table.OpenPort(c.index, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << c.index;
     EXPECT_EQ(failure.step, PortSetup::NotOpened) << c.index;
     EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), failure.systemMessage),
               c.messages.end())
         << c.index << ": " << failure.systemMessage;
   }
-  ClosePort(0);
+  table.ClosePort(0);
   PortFailure untouched{PortSetup::NoState, "earlier"};
-  ASSERT_NE(OpenPort(1, 115200, 0, 2, 8, 0, 0, &untouched), nullptr);
+  ASSERT_NE(table.OpenPort(1, 115200, 0, 2, 8, 0, 0, &untouched), nullptr);
   EXPECT_EQ(untouched.step, PortSetup::NoState);
 }
 
@@ -134,30 +133,30 @@ TEST_F(PortTableTest, ADeviceHeldByAnotherOpeningCannotBeOpenedUntilItIsClosed) 
   ports.Link(4, pty.path);
   ASSERT_NE(OpenLink(0), nullptr);
   EXPECT_EQ(OpenLink(4), nullptr);
-  EXPECT_EQ(PortTable[4].isOpen, 0);
+  EXPECT_EQ(table.Record(4).isOpen, 0);
   const uint8_t byte = 0x55;
-  EXPECT_EQ(WritePort(0, &byte, 1), 2) << "the holder keeps working";
+  EXPECT_EQ(table.WritePort(0, &byte, 1), PortWrite::Sent) << "the holder keeps working";
 
-  ClosePort(0);
+  table.ClosePort(0);
   EXPECT_NE(OpenLink(4), nullptr);
 }
 
 TEST_F(PortTableTest, ReopeningKeepsTheReceiveBufferAndClosingReleasesIt) {
   TestPty& pty = ports.Add(1);
   ASSERT_NE(OpenLink(1), nullptr);
-  uint8_t* buffer = PortTable[1].receiveBuffer;
+  uint8_t* buffer = table.Record(1).receiveBuffer;
   ASSERT_NE(OpenLink(1), nullptr);
-  EXPECT_EQ(PortTable[1].receiveBuffer, buffer);
-  EXPECT_EQ(PortTable[1].isOpen, 1);
+  EXPECT_EQ(table.Record(1).receiveBuffer, buffer);
+  EXPECT_EQ(table.Record(1).isOpen, 1);
   const uint8_t bytes[] = {1, 2, 3};
-  EXPECT_EQ(WritePort(1, bytes, 3), 2);
+  EXPECT_EQ(table.WritePort(1, bytes, 3), PortWrite::Sent);
   EXPECT_EQ(ReadMaster(pty, 3), std::string("\x01\x02\x03"));
 
-  ClosePort(1);
-  EXPECT_EQ(PortTable[1].isOpen, 0);
-  EXPECT_EQ(PortTable[1].receiveBuffer, nullptr);
-  ClosePort(1);
-  EXPECT_EQ(PortTable[1].isOpen, 0);
+  table.ClosePort(1);
+  EXPECT_EQ(table.Record(1).isOpen, 0);
+  EXPECT_EQ(table.Record(1).receiveBuffer, nullptr);
+  table.ClosePort(1);
+  EXPECT_EQ(table.Record(1).isOpen, 0);
 }
 
 TEST_F(PortTableTest, Index256IsTheLastPortAndIndexesOutsideLeaveTheTableAlone) {
@@ -166,54 +165,56 @@ TEST_F(PortTableTest, Index256IsTheLastPortAndIndexesOutsideLeaveTheTableAlone) 
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->index, 256);
 
-  std::vector<PortRecord> before(std::begin(PortTable), std::end(PortTable));
+  std::vector<PortRecord> before(table.Records().begin(), table.Records().end());
   for (int32_t index : {257, -1, 100000}) {
     EXPECT_EQ(OpenLink(index), nullptr);
-    EXPECT_EQ(FlushPort(static_cast<int16_t>(index)), -2);
-    EXPECT_EQ(WritePort(index, reinterpret_cast<const uint8_t*>("x"), 1), 0);
-    EXPECT_EQ(ReadPort(index, PortTable[256].receiveBuffer, 1), -1);
-    ClosePort(index);
+    EXPECT_EQ(table.FlushPort(static_cast<int16_t>(index)), PortFlush::NotOpen);
+    EXPECT_EQ(table.WritePort(index, reinterpret_cast<const uint8_t*>("x"), 1), PortWrite::Failed);
+    EXPECT_EQ(table.ReadPort(index, table.Record(256).receiveBuffer, 1), PortRead{.failed = true});
+    table.ClosePort(index);
   }
-  EXPECT_EQ(std::memcmp(before.data(), PortTable, sizeof PortTable), 0);
+  EXPECT_EQ(std::memcmp(before.data(), table.Records().data(), sizeof(PortRecord) * before.size()),
+            0);
 }
 
 TEST_F(PortTableTest, ClosedPortsGiveTheirClosedResults) {
   uint8_t buffer[4];
-  EXPECT_EQ(FlushPort(5), -2);
-  EXPECT_EQ(static_cast<uint16_t>(FlushPort(5)), 0xFFFE);
-  EXPECT_EQ(WritePort(5, buffer, 1), 0);
-  EXPECT_EQ(ReadPort(5, buffer, 4), -1);
-  EXPECT_FALSE(WaitPortInput(5, 10));
-  EXPECT_EQ(SetResetLines(5, 1), 0);
-  ClosePort(5);
-  EXPECT_EQ(PortTable[5].isOpen, 0);
+  EXPECT_EQ(table.FlushPort(5), PortFlush::NotOpen);
+  EXPECT_EQ(static_cast<uint16_t>(table.FlushPort(5)), 0xFFFE);
+  EXPECT_EQ(table.WritePort(5, buffer, 1), PortWrite::Failed);
+  EXPECT_EQ(table.ReadPort(5, buffer, 4), PortRead{.failed = true});
+  EXPECT_FALSE(table.WaitPortInput(5, 10));
+  table.SetResetLines(5, true);
+  table.ClosePort(5);
+  EXPECT_EQ(table.Record(5).isOpen, 0);
 
-  PortTable[6].isOpen = 1;
-  PortTable[6].handle = InvalidPortHandle;
-  EXPECT_EQ(FlushPort(6), -1);
-  PortTable[6].isOpen = 0;
+  table.Record(6).isOpen = 1;
+  table.Record(6).handle = InvalidPortHandle;
+  EXPECT_EQ(table.FlushPort(6), PortFlush::InvalidHandle);
+  table.Record(6).isOpen = 0;
 }
 
 TEST_F(PortTableTest, WritesReachTheDeviceAndItsAnswersAreRead) {
   TestPty& pty = ports.Add(0);
   ASSERT_NE(OpenLink(0), nullptr);
-  EXPECT_EQ(SetResetLines(0, 1), 0) << "a pseudo-terminal has no modem lines, the port still works";
-  EXPECT_EQ(FlushPort(0), 0);
+  // A pseudo-terminal has no modem lines; the port still works.
+  table.SetResetLines(0, true);
+  EXPECT_EQ(table.FlushPort(0), PortFlush::Flushed);
   const uint8_t frame[] = {0x00, 0x7E, 0x40, 0x02, 0xAA, 0xBB};
-  EXPECT_EQ(WritePort(0, frame, 6), 2);
+  EXPECT_EQ(table.WritePort(0, frame, 6), PortWrite::Sent);
   EXPECT_EQ(ReadMaster(pty, 6), std::string(reinterpret_cast<const char*>(frame), 6));
-  EXPECT_EQ(WritePort(0, nullptr, 0), 2);
+  EXPECT_EQ(table.WritePort(0, nullptr, 0), PortWrite::Sent);
 
   uint8_t buffer[8];
-  EXPECT_EQ(ReadPort(0, buffer, 8), 0) << "nothing waiting is not an error";
+  EXPECT_EQ(table.ReadPort(0, buffer, 8), PortRead{}) << "nothing waiting is not an error";
   ASSERT_EQ(write(pty.master, "KN", 2), 2);
-  EXPECT_TRUE(WaitPortInput(0, 5000));
+  EXPECT_TRUE(table.WaitPortInput(0, 5000));
   int32_t got = 0;
   for (int tries = 0; got < 2 && tries < 100; ++tries) {
-    int32_t n = ReadPort(0, buffer + got, 8 - got);
-    ASSERT_GE(n, 0);
-    got += n;
-    if (got < 2) WaitPortInput(0, 50);
+    const PortRead read = table.ReadPort(0, buffer + got, 8 - got);
+    ASSERT_FALSE(read.failed);
+    got += read.count;
+    if (got < 2) table.WaitPortInput(0, 50);
   }
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "KN");
 }
@@ -222,13 +223,13 @@ TEST_F(PortTableTest, AWriteGivesUpWhenNobodyReadsTheLine) {
   TestPty& pty = ports.Add(0);
   ASSERT_NE(OpenLink(0), nullptr);
   uint8_t filler[1024] = {};
-  int fd = static_cast<int>(PortTable[0].handle);
+  int fd = static_cast<int>(table.Record(0).handle);
   while (write(fd, filler, sizeof filler) > 0) {
   }
   // The system goes on moving what the line holds to the far side in the background, which makes
   // room at a moment of its own choosing; held output keeps the line full for the whole write.
   ASSERT_EQ(tcflow(fd, TCOOFF), 0);
-  EXPECT_EQ(WritePort(0, filler, 1), 0);
+  EXPECT_EQ(table.WritePort(0, filler, 1), PortWrite::Failed);
   ASSERT_EQ(tcflow(fd, TCOON), 0);
   EXPECT_GT(ReadMaster(pty, 1).size(), 0u) << "the line itself is still there";
 }
@@ -239,33 +240,33 @@ TEST_F(PortTableTest, ALostDeviceFailsReadsAndWaitsSleepOutTheirTime) {
   close(pty.master);
   pty.master = -1;
   uint8_t buffer[8];
-  EXPECT_EQ(ReadPort(0, buffer, 8), -1);
+  EXPECT_EQ(table.ReadPort(0, buffer, 8), PortRead{.failed = true});
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(WaitPortInput(0, 60));
+  EXPECT_FALSE(table.WaitPortInput(0, 60));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55));
-  EXPECT_EQ(WritePort(0, buffer, 1), 0);
+  EXPECT_EQ(table.WritePort(0, buffer, 1), PortWrite::Failed);
 }
 
 TEST_F(PortTableTest, DirectionControlDrainsExactlyTheEchoOfWhatWasSent) {
   TestPty& pty = ports.Add(0);
   ASSERT_NE(OpenLink(0, 1), nullptr);
   ASSERT_EQ(write(pty.master, "abcK", 4), 4);
-  EXPECT_EQ(WritePort(0, reinterpret_cast<const uint8_t*>("abc"), 3), 2);
+  EXPECT_EQ(table.WritePort(0, reinterpret_cast<const uint8_t*>("abc"), 3), PortWrite::Sent);
   EXPECT_EQ(ReadMaster(pty, 3), "abc");
 
-  EXPECT_EQ(WritePort(0, nullptr, 0), 2) << "nothing sent, nothing drained";
+  EXPECT_EQ(table.WritePort(0, nullptr, 0), PortWrite::Sent) << "nothing sent, nothing drained";
   uint8_t buffer[8];
-  ASSERT_TRUE(WaitPortInput(0, 2000));
-  ASSERT_EQ(ReadPort(0, buffer, 8), 1);
+  ASSERT_TRUE(table.WaitPortInput(0, 2000));
+  ASSERT_EQ(table.ReadPort(0, buffer, 8), PortRead{.count = 1});
   EXPECT_EQ(buffer[0], 'K');
 
-  EXPECT_EQ(WritePort(0, reinterpret_cast<const uint8_t*>("z"), 1), 2)
+  EXPECT_EQ(table.WritePort(0, reinterpret_cast<const uint8_t*>("z"), 1), PortWrite::Sent)
       << "a missing echo ends the drain after its tries";
 }
 
 TEST_F(PortTableTest, DevicePathsComeFromThePortFolderThenTheFixedRule) {
   ports.Add(6);
-  EXPECT_EQ(PortDevicePath(6), ports.Folder() + "/com7");
+  EXPECT_EQ(table.PortDevicePath(6), ports.Folder() + "/com7");
   const std::pair<int32_t, const char*> fixed[] = {{0, "/dev/ttyS0"},
                                                    {31, "/dev/ttyS31"},
                                                    {32, "/dev/ttyUSB0"},
@@ -276,7 +277,7 @@ TEST_F(PortTableTest, DevicePathsComeFromThePortFolderThenTheFixedRule) {
                                                    {256, ""},
                                                    {257, ""},
                                                    {-1, ""}};
-  for (auto [index, path] : fixed) EXPECT_EQ(PortDevicePath(index), path) << index;
+  for (auto [index, path] : fixed) EXPECT_EQ(table.PortDevicePath(index), path) << index;
 }
 
 // A device named on the command line is opened for its index in place of the port's own, until
@@ -284,22 +285,22 @@ TEST_F(PortTableTest, DevicePathsComeFromThePortFolderThenTheFixedRule) {
 TEST_F(PortTableTest, AGivenDeviceIsOpenedInPlaceOfThePortsOwn) {
   TestPty& own = ports.Add(0);
   TestPty& given = ports.Add(1);
-  UsePortDevice(0, given.path);
-  EXPECT_EQ(PortDevicePath(0), given.path);
+  table.UsePortDevice(0, given.path);
+  EXPECT_EQ(table.PortDevicePath(0), given.path);
   ASSERT_NE(OpenLink(0), nullptr);
   const uint8_t byte = 0x5A;
-  ASSERT_EQ(WritePort(0, &byte, 1), 2);
+  ASSERT_EQ(table.WritePort(0, &byte, 1), PortWrite::Sent);
   EXPECT_EQ(ReadMaster(given, 1), "Z");
   EXPECT_EQ(ReadMaster(own, 1, 50), "");
-  ClosePort(0);
+  table.ClosePort(0);
 
-  UsePortDevice(0, "");
-  EXPECT_EQ(PortDevicePath(0), ports.Folder() + "/com1");
-  UsePortDevice(257, given.path);
-  EXPECT_EQ(PortDevicePath(257), "");
-  UsePortDevice(3, given.path);
-  ResetPortTable();
-  EXPECT_EQ(PortDevicePath(3), FixedDevicePath(3)) << "a reset forgets the devices given";
+  table.UsePortDevice(0, "");
+  EXPECT_EQ(table.PortDevicePath(0), ports.Folder() + "/com1");
+  table.UsePortDevice(257, given.path);
+  EXPECT_EQ(table.PortDevicePath(257), "");
+  table.UsePortDevice(3, given.path);
+  const SerialPorts fresh;
+  EXPECT_EQ(fresh.PortDevicePath(3), FixedDevicePath(3)) << "a fresh table knows no device given";
 }
 
 TEST(PortNames, TheDefaultPortFolderIsInTheUsersRuntimeFolder) {

@@ -39,35 +39,31 @@ std::string FromUnix(const std::string& path) {
   return "\\\\?\\unix" + path;
 }
 
-HANDLE PortHandle(int32_t index) {
-  return reinterpret_cast<HANDLE>(PortTable[index].handle);
-}
-
-// Everything that arrives within the time, in order.
-std::string ReadFor(int32_t index, size_t wanted, std::chrono::milliseconds time) {
-  std::string got;
-  const auto end = Clock::now() + time;
-  while (got.size() < wanted && Clock::now() < end) {
-    uint8_t buffer[64];
-    WaitPortInput(index, 5);
-    int32_t count = ReadPort(index, buffer, sizeof buffer);
-    if (count > 0) got.append(reinterpret_cast<char*>(buffer), count);
-  }
-  return got;
-}
-
 class PortTableWin32 : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPortTable();
     link = Lines("KESTREL_TEST_LINK");
     if (link.size() != 2) GTEST_SKIP() << "run through tests/serial/win32_test_lines.py";
   }
-  void TearDown() override { ResetPortTable(); }
+
+  HANDLE PortHandle(int32_t index) { return reinterpret_cast<HANDLE>(table.Record(index).handle); }
+
+  // Everything that arrives within the time, in order.
+  std::string ReadFor(int32_t index, size_t wanted, std::chrono::milliseconds time) {
+    std::string got;
+    const auto end = Clock::now() + time;
+    while (got.size() < wanted && Clock::now() < end) {
+      uint8_t buffer[64];
+      table.WaitPortInput(index, 5);
+      const PortRead read = table.ReadPort(index, buffer, sizeof buffer);
+      if (read.count > 0) got.append(reinterpret_cast<char*>(buffer), read.count);
+    }
+    return got;
+  }
 
   PortRecord* OpenLine(int32_t index, const std::string& unixPath, uint8_t directionControl = 0) {
-    UsePortDevice(index, FromUnix(unixPath));
-    return OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
+    table.UsePortDevice(index, FromUnix(unixPath));
+    return table.OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
   }
   // Both ends of the link: the port under test and its peer.
   void OpenLink() {
@@ -75,18 +71,19 @@ class PortTableWin32 : public ::testing::Test {
     ASSERT_NE(OpenLine(PeerPort, link[1]), nullptr);
   }
   void Send(int32_t index, const std::string& bytes) {
-    ASSERT_EQ(WritePort(index, reinterpret_cast<const uint8_t*>(bytes.data()),
-                        static_cast<int32_t>(bytes.size())),
-              2);
+    ASSERT_EQ(table.WritePort(index, reinterpret_cast<const uint8_t*>(bytes.data()),
+                              static_cast<int32_t>(bytes.size())),
+              PortWrite::Sent);
   }
 
   std::vector<std::string> link;
+  SerialPorts table;
 };
 
 // Wine takes the line settings it reports from the terminal's own settings, where a
 // pseudo-terminal keeps no modem-line control and no parity: only what it keeps is checked.
 TEST_F(PortTableWin32, OpensWithTheDeviceLinksSettingsAndReadsThatReturnAtOnce) {
-  ASSERT_EQ(OpenLine(LinkPort, link[0]), &PortTable[LinkPort]);
+  ASSERT_EQ(OpenLine(LinkPort, link[0]), &table.Record(LinkPort));
   DCB state{};
   state.DCBlength = sizeof state;
   ASSERT_TRUE(GetCommState(PortHandle(LinkPort), &state));
@@ -106,28 +103,28 @@ TEST_F(PortTableWin32, OpensWithTheDeviceLinksSettingsAndReadsThatReturnAtOnce) 
 }
 
 TEST_F(PortTableWin32, RefusedLineSettingsCloseThePortWithTheSystemsMessage) {
-  UsePortDevice(LinkPort, FromUnix(link[0]));
+  table.UsePortDevice(LinkPort, FromUnix(link[0]));
   PortFailure failure;
-  EXPECT_EQ(OpenPort(LinkPort, 115200, 0, 2, 9, 0, 0, &failure), nullptr) << "nine data bits";
+  EXPECT_EQ(table.OpenPort(LinkPort, 115200, 0, 2, 9, 0, 0, &failure), nullptr) << "nine data bits";
   EXPECT_EQ(failure.step, PortSetup::Refused);
   EXPECT_FALSE(failure.systemMessage.empty());
-  EXPECT_EQ(PortTable[LinkPort].isOpen, 0);
+  EXPECT_EQ(table.Record(LinkPort).isOpen, 0);
   EXPECT_NE(OpenLine(LinkPort, link[0]), nullptr) << "the refused opening left the line free";
 }
 
 TEST_F(PortTableWin32, EveryIndexOpensItsComDeviceAndAnAbsentOneFailsWithTheSystemsText) {
-  EXPECT_EQ(PortDevicePath(0), "\\\\.\\COM1");
-  EXPECT_EQ(PortDevicePath(9), "\\\\.\\COM10");
-  EXPECT_EQ(PortDevicePath(MaxPortIndex), "\\\\.\\COM257");
-  EXPECT_EQ(PortDevicePath(MaxPortIndex + 1), "");
-  EXPECT_EQ(PortDevicePath(-1), "");
+  EXPECT_EQ(table.PortDevicePath(0), "\\\\.\\COM1");
+  EXPECT_EQ(table.PortDevicePath(9), "\\\\.\\COM10");
+  EXPECT_EQ(table.PortDevicePath(MaxPortIndex), "\\\\.\\COM257");
+  EXPECT_EQ(table.PortDevicePath(MaxPortIndex + 1), "");
+  EXPECT_EQ(table.PortDevicePath(-1), "");
 
   PortFailure failure;
-  EXPECT_EQ(OpenPort(200, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << "no COM201 here";
+  EXPECT_EQ(table.OpenPort(200, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << "no COM201 here";
   EXPECT_EQ(failure.step, PortSetup::NotOpened);
   EXPECT_EQ(failure.systemMessage, SystemErrorText(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(PortTable[200].isOpen, 0);
-  EXPECT_EQ(FlushPort(200), -2);
+  EXPECT_EQ(table.Record(200).isOpen, 0);
+  EXPECT_EQ(table.FlushPort(200), PortFlush::NotOpen);
 }
 
 TEST_F(PortTableWin32, BytesCrossTheLinkBothWaysAndThoseFromBeforeTheOpeningAreDropped) {
@@ -135,16 +132,18 @@ TEST_F(PortTableWin32, BytesCrossTheLinkBothWaysAndThoseFromBeforeTheOpeningAreD
   Send(PeerPort, "stale");
   std::this_thread::sleep_for(200ms);
   ASSERT_NE(OpenLine(LinkPort, link[0]), nullptr);
-  EXPECT_EQ(SetResetLines(LinkPort, 1), 0) << "a pseudo-terminal has no modem lines";
-  EXPECT_EQ(FlushPort(LinkPort), 0);
+  // A pseudo-terminal has no modem lines; the port still works.
+  table.SetResetLines(LinkPort, true);
+  EXPECT_EQ(table.FlushPort(LinkPort), PortFlush::Flushed);
   uint8_t buffer[8];
-  EXPECT_EQ(ReadPort(LinkPort, buffer, sizeof buffer), 0) << "nothing waiting is not an error";
-  EXPECT_FALSE(WaitPortInput(LinkPort, 50));
+  EXPECT_EQ(table.ReadPort(LinkPort, buffer, sizeof buffer), PortRead{})
+      << "nothing waiting is not an error";
+  EXPECT_FALSE(table.WaitPortInput(LinkPort, 50));
   Send(LinkPort, std::string("\x00\x7E\x40\x02\xAA\xBB", 6));
   EXPECT_EQ(ReadFor(PeerPort, 6, 2s), std::string("\x00\x7E\x40\x02\xAA\xBB", 6));
   Send(PeerPort, "KN");
   EXPECT_EQ(ReadFor(LinkPort, 2, 2s), "KN");
-  EXPECT_EQ(WritePort(LinkPort, nullptr, 0), 2);
+  EXPECT_EQ(table.WritePort(LinkPort, nullptr, 0), PortWrite::Sent);
 }
 
 // The wait takes the first byte from the driver to learn that it came: the next read must still
@@ -156,12 +155,12 @@ TEST_F(PortTableWin32, AWaitWakesOnTheFirstByteAndTheReadsKeepEveryByteInOrder) 
     Send(PeerPort, "VK");
   });
   const auto start = Clock::now();
-  const bool woke = WaitPortInput(LinkPort, 5000);
+  const bool woke = table.WaitPortInput(LinkPort, 5000);
   const auto waited = Clock::now() - start;
   answer.join();
   EXPECT_TRUE(woke);
   EXPECT_LT(waited, 2500ms) << "the wait ends with the byte, not with its time";
-  EXPECT_TRUE(WaitPortInput(LinkPort, 5000)) << "a byte taken by a wait is still waiting";
+  EXPECT_TRUE(table.WaitPortInput(LinkPort, 5000)) << "a byte taken by a wait is still waiting";
   EXPECT_EQ(ReadFor(LinkPort, 2, 2s), "VK");
 
   COMMTIMEOUTS timeouts{};
@@ -170,7 +169,7 @@ TEST_F(PortTableWin32, AWaitWakesOnTheFirstByteAndTheReadsKeepEveryByteInOrder) 
   EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 0u);
 
   const auto quietStart = Clock::now();
-  EXPECT_FALSE(WaitPortInput(LinkPort, 60));
+  EXPECT_FALSE(table.WaitPortInput(LinkPort, 60));
   EXPECT_GE(Clock::now() - quietStart, 55ms) << "a quiet line takes the whole time";
 }
 
@@ -179,17 +178,17 @@ TEST_F(PortTableWin32, AQuietLineKeepsEveryShortWaitToItsFullTime) {
   OpenLink();
   for (int slice = 0; slice < 40; ++slice) {
     const auto start = Clock::now();
-    EXPECT_FALSE(WaitPortInput(LinkPort, 5));
+    EXPECT_FALSE(table.WaitPortInput(LinkPort, 5));
     ASSERT_GE(Clock::now() - start, 5ms) << "slice " << slice;
   }
 }
 
 TEST_F(PortTableWin32, DirectionControlDrainsTheEchoWithoutLosingTheAnswer) {
   OpenLink();
-  ClosePort(LinkPort);
+  table.ClosePort(LinkPort);
   ASSERT_NE(OpenLine(LinkPort, link[0], 1), nullptr);
   Send(PeerPort, "abcK");
-  ASSERT_TRUE(WaitPortInput(LinkPort, 2000)) << "a waited byte comes first in the drain";
+  ASSERT_TRUE(table.WaitPortInput(LinkPort, 2000)) << "a waited byte comes first in the drain";
   Send(LinkPort, "abc");
   EXPECT_EQ(ReadFor(PeerPort, 3, 2s), "abc");
   EXPECT_EQ(ReadFor(LinkPort, 1, 2s), "K");
@@ -202,7 +201,7 @@ TEST_F(PortTableWin32, AWriteOnAFullLineGivesUpAfterItsTime) {
   std::this_thread::sleep_for(500ms);  // the line fills up again after the opening emptied it
   const auto start = Clock::now();
   const uint8_t byte = 0xC2;
-  EXPECT_EQ(WritePort(LinkPort, &byte, 1), 0);
+  EXPECT_EQ(table.WritePort(LinkPort, &byte, 1), PortWrite::Failed);
   EXPECT_GE(Clock::now() - start, 900ms) << "one second and 10 ms a byte";
 }
 
@@ -213,10 +212,10 @@ TEST_F(PortTableWin32, ALostDeviceNeverMakesAWaitReturnEarly) {
   Send(LinkPort, "x");
   std::this_thread::sleep_for(300ms);
   uint8_t buffer[8];
-  EXPECT_LE(ReadPort(LinkPort, buffer, sizeof buffer), 0);
+  EXPECT_EQ(table.ReadPort(LinkPort, buffer, sizeof buffer).count, 0);
   for (int i = 0; i < 3; ++i) {
     const auto start = Clock::now();
-    EXPECT_FALSE(WaitPortInput(LinkPort, 60));
+    EXPECT_FALSE(table.WaitPortInput(LinkPort, 60));
     EXPECT_GE(Clock::now() - start, 55ms);
   }
 }

@@ -7,8 +7,7 @@
 
 #include "forms/headless/headless.h"
 #include "pty_ports.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 
 namespace {
@@ -28,9 +27,7 @@ class PortDialogSwitch : public ::testing::Test {
   void TearDown() override { Reset(); }
   static void Reset() {
     ResetHeadless();
-    ResetPortTable();
-    ResetPortOpening();
-    ConfiguredPort = 0;
+    NewProgramPort();
   }
 
   // Picks the port at a position of the freshly shown list and presses "&Ok".
@@ -46,20 +43,21 @@ class PortDialogSwitch : public ::testing::Test {
 TEST_F(PortDialogSwitch, ChoosingAnotherPortGivesTheOneBeforeBackToOtherPrograms) {
   TestPty& first = ports.Add(0);
   TestPty& second = ports.Add(1);
-  OpenedPort = -1;
-  OpenConfiguredPort();
-  ASSERT_EQ(PortTable[0].isOpen, 1);
+  TheProgramPort().device.opened = -1;
+  TheProgramPort().device.OpenConfiguredPort();
+  ASSERT_EQ(TheProgramPort().ports.Record(0).isOpen, 1);
   ASSERT_FALSE(OthersCanTakeExclusively(first.path)) << "an open port is ours alone";
 
   TForm3 dialog;
   Choose(dialog, 1);
-  EXPECT_EQ(ConfiguredPort, 1);
-  EXPECT_EQ(PortTable[1].isOpen, 1);
-  EXPECT_EQ(PortTable[0].isOpen, 0);
+  EXPECT_EQ(TheProgramPort().device.configured, 1);
+  EXPECT_EQ(TheProgramPort().ports.Record(1).isOpen, 1);
+  EXPECT_EQ(TheProgramPort().ports.Record(0).isOpen, 0);
   EXPECT_TRUE(OthersCanTakeExclusively(first.path));
 
   Choose(dialog, 1);
-  EXPECT_EQ(PortTable[1].isOpen, 1) << "choosing the configured port again keeps it open";
+  EXPECT_EQ(TheProgramPort().ports.Record(1).isOpen, 1)
+      << "choosing the configured port again keeps it open";
   EXPECT_FALSE(OthersCanTakeExclusively(second.path));
 }
 

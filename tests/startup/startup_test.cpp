@@ -24,11 +24,10 @@
 #include "images/region_table.h"
 #include "notifier/notifier.h"
 #include "platform/runtime_folder.h"
-#include "serial/port_open.h"
 #include "serial/port_paths_posix.h"
-#include "serial/port_table.h"
 #include "tests/support/program_state.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
@@ -194,7 +193,7 @@ TEST_F(Startup, AFallbackFolderPlacedByAnotherUserIsNotUsed) {
   ResetRuntimeFolder();
 
   EXPECT_EQ(AcquireInstanceLock(), InstanceLock::Acquired);
-  EXPECT_EQ(PortDevicePath(0), "/dev/ttyS0") << "COM1 is not their link";
+  EXPECT_EQ(TheProgramPort().ports.PortDevicePath(0), "/dev/ttyS0") << "COM1 is not their link";
   EXPECT_EQ(fs::path(InstanceLockPath()).parent_path(),
             fs::path(PortFolder()).parent_path().parent_path())
       << "the lock and the port folder are in the one folder this process chose";

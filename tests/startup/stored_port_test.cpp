@@ -10,10 +10,9 @@
 
 #include "app/startup.h"
 #include "forms/headless/headless.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/status.h"
 #include "ui/window_instances.h"
 
@@ -40,16 +39,14 @@ class StoredPort : public ::testing::Test {
     DestroyWindows();
     ResetHeadless();
     ResetStatusState();
-    ResetPortTable();
-    ResetPortOpening();
-    ConfiguredPort = 0;
+    NewProgramPort();
   }
   // Creates the variant's windows as start-up does, and closes its main window again.
   void Run(WindowVariant variant, int16_t portChosen) {
     CreateWindows(variant);
-    startPort = ConfiguredPort;
-    startOpened = OpenedPort;
-    ConfiguredPort = portChosen;
+    startPort = TheProgramPort().device.configured;
+    startOpened = TheProgramPort().device.opened;
+    TheProgramPort().device.configured = portChosen;
     Application.mainForm->Close();
     DestroyWindows();
   }
@@ -149,8 +146,8 @@ TEST_F(StoredPort, LoaderOpensOneAboveTheStoredPortAndWarnsOfNoValidPort) {
     fs::remove_all(folder + "/settings");
     if (c.stored) WriteSetting("com", c.stored, 2);
     CreateWindows(WindowVariant::Loader);
-    EXPECT_EQ(ConfiguredPort, c.port);
-    EXPECT_EQ(OpenedPort, c.opened);
+    EXPECT_EQ(TheProgramPort().device.configured, c.port);
+    EXPECT_EQ(TheProgramPort().device.opened, c.opened);
     EXPECT_EQ(Form6->Label1.caption == "Port not valid. Select a new port.", c.warned);
     DestroyWindows();
   }

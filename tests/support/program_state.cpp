@@ -3,7 +3,6 @@
 
 #include "app/startup.h"
 #include "app/startup_lock.h"
-#include "engine/link.h"
 #include "engine/programming_run.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
@@ -14,9 +13,7 @@
 #include "images/region_table.h"
 #include "notifier/notifier.h"
 #include "platform/runtime_folder.h"
-#include "serial/discovery.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
+#include "ui/program_port.h"
 #include "ui/status.h"
 
 void ResetProgramState() {
@@ -25,16 +22,12 @@ void ResetProgramState() {
   ResetHeadless();
   ResetStatusState();
   ResetNotifier();
-  ResetPortTable();
-  ResetPortOpening();
-  ResetDiscovery();
+  NewProgramPort();
   ResetRuntimeFolder();
   ResetReplyState();
   ResetRunEvents();
-  SetLink(nullptr);
   ResetRegionState();
   ResetChipLayout();
-  ConfiguredPort = 0;
   WakeSelector = 0;
   MultiDeviceMode = 0;
   Application.title.clear();

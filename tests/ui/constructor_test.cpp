@@ -7,12 +7,11 @@
 #include "engine/programming_run.h"
 #include "engine/search.h"
 #include "forms/application.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "tests/ui/test_config.h"
 #include "tests/ui/window_test.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
@@ -30,7 +29,7 @@ TEST_F(Construction, UpdaterWindowShowsTheIdentityAndPreparesTheFirstOpening) {
   EXPECT_EQ(form.hint, form.caption);
   EXPECT_EQ(Application.title, "KST CB 02.07.01.05");
   EXPECT_EQ(form.Label1.caption, "KST CB 02.07.01.05");
-  EXPECT_EQ(OpenedPort, 3);
+  EXPECT_EQ(TheProgramPort().device.opened, 3);
   EXPECT_EQ(form.StatusBar1.PanelText(0), "COM5");
   EXPECT_FALSE(form.setupPending);
 }
@@ -98,14 +97,14 @@ TEST_F(Construction, UpgradeWindowSharesItsProgressRowOnlyInMultiDeviceMode) {
 
 TEST_F(Construction, UpgradeWindowTitleAndPanels) {
   SetTestIdentity("DRV MX 03.01.00.12");
-  ConfiguredPort = 0;
+  TheProgramPort().device.configured = 0;
   TForm5 form;
   EXPECT_EQ(form.caption, "Upgrade 1.1 -   DRV MX 03.01.00.12   - Jul 19 2021");
   EXPECT_EQ(form.hint, form.caption);
   EXPECT_EQ(Application.title, "DRV MX 03.01.00.12");
   EXPECT_EQ(UpgradeDevicePanel, 3);
   EXPECT_EQ(MessagePanel, 1);
-  EXPECT_EQ(OpenedPort, -1);
+  EXPECT_EQ(TheProgramPort().device.opened, -1);
   EXPECT_EQ(form.StatusBar1.PanelText(0), "COM1");
 }
 
@@ -118,8 +117,8 @@ TEST_F(Construction, LoaderWindowStartsWithThePromptOrThePortWarning) {
   EXPECT_EQ(form.Label6.caption, "");
   EXPECT_EQ(form.Label7.caption, "");
   // No stored port: the message line warns at once, in the prompt's style.
-  EXPECT_EQ(ConfiguredPort, 0);
-  EXPECT_EQ(OpenedPort, -1);
+  EXPECT_EQ(TheProgramPort().device.configured, 0);
+  EXPECT_EQ(TheProgramPort().device.opened, -1);
   EXPECT_EQ(form.Label1.caption, "Port not valid. Select a new port.");
   EXPECT_EQ(form.Label1.font.style, fsItalic);
   EXPECT_EQ(form.Label1.font.height, 25);
@@ -164,9 +163,9 @@ TEST_F(Construction, LoaderStartPortFromTheStoredText) {
       {"-5", -5, -4}, {"3com", 3, 4}, {"32767", 32767, -32768},
   };
   for (const Case& c : cases) {
-    UseStoredLoaderPort(c.stored);
-    EXPECT_EQ(ConfiguredPort, c.configured) << '"' << c.stored << '"';
-    EXPECT_EQ(OpenedPort, c.opened) << '"' << c.stored << '"';
+    UseStoredLoaderPort(TheProgramPort().device, c.stored);
+    EXPECT_EQ(TheProgramPort().device.configured, c.configured) << '"' << c.stored << '"';
+    EXPECT_EQ(TheProgramPort().device.opened, c.opened) << '"' << c.stored << '"';
   }
 }
 

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "tests/ui/window_test.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/version_dialog.h"
@@ -65,12 +64,12 @@ TEST_F(PortDialog, OkKeepsAnUnchangedPortAndCancelRestoresThePreselection) {
   TForm3 dialog;
   dialog.Show();
   ListPorts(dialog, {"COM1", "COM5"});
-  ConfiguredPort = 4;
-  OpenedPort = 3;
+  TheProgramPort().device.configured = 4;
+  TheProgramPort().device.opened = 3;
   dialog.ComboBox1.SetItemIndex(1);
   dialog.Button1Click();
-  EXPECT_EQ(ConfiguredPort, 4);
-  EXPECT_EQ(OpenedPort, 3) << "the configured port is not opened again";
+  EXPECT_EQ(TheProgramPort().device.configured, 4);
+  EXPECT_EQ(TheProgramPort().device.opened, 3) << "the configured port is not opened again";
   EXPECT_FALSE(dialog.visible);
 
   dialog.Show();
@@ -78,7 +77,7 @@ TEST_F(PortDialog, OkKeepsAnUnchangedPortAndCancelRestoresThePreselection) {
   dialog.ComboBox1.SetItemIndex(0);
   dialog.Button2Click();
   EXPECT_EQ(dialog.ComboBox1.itemIndex, 1);
-  EXPECT_EQ(ConfiguredPort, 4);
+  EXPECT_EQ(TheProgramPort().device.configured, 4);
   EXPECT_FALSE(dialog.visible);
 }
 

@@ -5,12 +5,11 @@
 
 #include "engine/reply.h"
 #include "forms/headless/headless.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "tests/ui/refusing_device.h"
 #include "tests/ui/test_config.h"
 #include "tests/ui/window_test.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
@@ -99,20 +98,20 @@ TEST_F(Handlers, ClosingClosesThePortOnlyWhenItIsTheOneOpenedLast) {
   RefusingDevice device(portFolder, true);
   TForm1 updater;
   updater.Show();
-  OpenConfiguredPort();
-  ASSERT_EQ(PortTable[0].isOpen, 1);
-  OpenedPort = -1;
+  TheProgramPort().device.OpenConfiguredPort();
+  ASSERT_EQ(TheProgramPort().ports.Record(0).isOpen, 1);
+  TheProgramPort().device.opened = -1;
   updater.Close();
-  EXPECT_EQ(PortTable[0].isOpen, 1);
-  OpenedPort = ConfiguredPort;
+  EXPECT_EQ(TheProgramPort().ports.Record(0).isOpen, 1);
+  TheProgramPort().device.opened = TheProgramPort().device.configured;
   updater.Close();
-  EXPECT_EQ(PortTable[0].isOpen, 0);
+  EXPECT_EQ(TheProgramPort().ports.Record(0).isOpen, 0);
 }
 
 TEST_F(Handlers, LoaderReportsAPortThatCannotBeUsedAsAPortToSelect) {
   TForm6 loader;
   loader.Show();
-  ConfiguredPort = 300;
+  TheProgramPort().device.configured = 300;
   ASSERT_TRUE(PressButton(loader.Button1));
   EXPECT_EQ(RecordedTexts(loader.Label1).back(), "Port not valid. Select a new port.");
   EXPECT_EQ(RecordedTexts(loader.Label1).end()[-2], "Invalid Port Com");

@@ -7,11 +7,10 @@
 
 #include "forms/application.h"
 #include "forms/headless/headless.h"
-#include "serial/port_open.h"
-#include "serial/port_table.h"
 #include "tests/ui/pty_device.h"
 #include "tests/ui/window_test.h"
 #include "ui/loader_window.h"
+#include "ui/program_port.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
 #include "ui/window_instances.h"
@@ -166,10 +165,10 @@ TEST_F(Status, PortsThatCannotBeUsedAreShownByTheWindow) {
   for (const Case& c : cases) {
     ResetHeadless();
     loader.Label1.SetCaption("");
-    ConfiguredPort = c.port;
-    OpenedPort = -1;
-    LinkBaudRate = c.baud;
-    const PortFailure failure = OpenConfiguredPort();
+    TheProgramPort().device.configured = c.port;
+    TheProgramPort().device.opened = -1;
+    TheProgramPort().device.baudRate = c.baud;
+    const PortFailure failure = TheProgramPort().device.OpenConfiguredPort();
     EXPECT_NE(failure.step, PortSetup::Ready) << c.port;
     EXPECT_EQ(loader.Label1.caption, "Invalid Port Com") << c.port;
     EXPECT_EQ(loader.Label1.font.color, clRed);
@@ -190,7 +189,7 @@ TEST_F(Status, ThePortPanelShowsTheComNameOrDashes) {
   const std::pair<int16_t, const char*> cases[] = {
       {0, "COM1"}, {9, "COM10"}, {255, "COM256"}, {-1, "-----"}, {-7, "-----"}};
   for (auto [configured, text] : cases) {
-    ConfiguredPort = configured;
+    TheProgramPort().device.configured = configured;
     ShowPortPanel(statusBar);
     EXPECT_EQ(statusBar.PanelText(0), text);
   }

@@ -10,13 +10,13 @@
 
 #include "forms/application.h"
 #include "forms/headless/headless.h"
-#include "serial/port_table.h"
 #include "settings/settings_store.h"
 #include "tests/ui/main_windows.h"
 #include "tests/ui/pty_device.h"
 #include "tests/ui/refusing_device.h"
 #include "tests/ui/test_config.h"
 #include "tests/ui/window_test.h"
+#include "ui/program_port.h"
 #include "ui/upgrade_window.h"
 
 namespace {
@@ -100,7 +100,7 @@ TEST_P(RunInProgress, ClosingMidWriteWithYesStopsAtAFrameAndThenCloses) {
   EXPECT_LT(device.frames, 4);
   EXPECT_EQ(window.outcome(), " User Abort !! ");
   EXPECT_FALSE(window.form->visible);
-  EXPECT_EQ(PortTable[0].isOpen, 0) << "closing closed the port";
+  EXPECT_EQ(TheProgramPort().ports.Record(0).isOpen, 0) << "closing closed the port";
 }
 
 TEST_P(RunInProgress, TheSessionMayEndOnlyBetweenRunsAndKeepsThePortChoice) {
@@ -114,7 +114,7 @@ TEST_P(RunInProgress, TheSessionMayEndOnlyBetweenRunsAndKeepsThePortChoice) {
             "An update is running. Stopping now leaves the device without a complete firmware.");
   EXPECT_EQ(window.form->SessionEndBlock(), "");
 
-  ConfiguredPort = 6;
+  TheProgramPort().device.configured = 6;
   window.form->EndSession();
   EXPECT_EQ(ReadSetting("com", GetParam().keyIndex), "6");
   EXPECT_TRUE(RecordedMessageBoxes().empty());
