@@ -67,7 +67,6 @@ int RunProgram(int argc, const char* const* argv) {
                                MessageBoxOk | MessageBoxOnTop);
     return 0;
   }
-  ConnectProgramLink();
   try {
     CreateWindows(ChooseWindowVariant());
     Application.Run();

@@ -30,7 +30,6 @@ std::string RecordedAnswerMs(const std::string& record) {
 int main() {
   // Inherited by the device and the CLI: paced sleeps end on time.
   prctl(PR_SET_TIMERSLACK, 1UL);
-  BuildRegionTable();
   const BenchFolder folder = MakeBenchFolder("kestrel-adapter-bench");
   const std::string record = folder.dir + "/record.jsonl";
   std::printf("%-30s %8s %8s %9s %6s %10s\n", "image", "latency", "time", "bytes/s", "wire",

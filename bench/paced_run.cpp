@@ -27,13 +27,14 @@ constexpr long EepromFrameWireBytes = 5 + 1;
 constexpr long ReleaseRecordBytes = 32;
 
 const RegionDescriptor& ImageOf(const ChipInfo& chip) {
-  return RegionTable[0][chip.column];
+  static const RegionTable images = BuildRegionTable();
+  return images.At(0, chip.column);
 }
 
-int32_t ProgramBytesOf(const ChipInfo& chip) {
+int32_t ProgramBytesOf(const ChipInfo& chip, uint8_t version) {
   const RegionDescriptor& image = ImageOf(chip);
   return std::min(image.programSize,
-                  chip.family == ChipFamily::Pic18 ? ProgramEnd(chip) : image.programSize);
+                  chip.family == ChipFamily::Pic18 ? ProgramEnd(chip, version) : image.programSize);
 }
 
 int SummaryField(const std::string& summary, const std::string& name) {
@@ -62,12 +63,12 @@ std::vector<BenchImage> ExampleImages() {
 
 long WireBytes(const BenchImage& c) {
   const ChipInfo& chip = *FindChip(c.chipCode);
-  SelectChipLayout(c.chipCode, c.version);
   const RegionDescriptor& image = ImageOf(chip);
-  FrameGeometry geometry{chip.blockSize, ChipLayout.addressUnit, chip.fillLastBlock};
+  FrameGeometry geometry{chip.blockSize, LayoutOf(chip, c.version).addressUnit, chip.fillLastBlock};
   int header = FrameHeaderLength(chip.blockSize);
   long bytes = 1 + IdentificationBytes + (c.releaseRecord ? ReleaseRecordBytes : 0) + 1 + 1;
-  for (const ProgramBlock& block : PlanProgramBlocks(ProgramBytesOf(chip), geometry, 0, 0)) {
+  for (const ProgramBlock& block :
+       PlanProgramBlocks(ProgramBytesOf(chip, c.version), geometry, 0, 0)) {
     int data = block.last && geometry.fillLastBlock ? chip.blockSize : block.count;
     bytes += header + data + 1 + 1;
   }
@@ -78,7 +79,7 @@ long WireBytes(const BenchImage& c) {
 
 long ImageBytes(const BenchImage& c) {
   const ChipInfo& chip = *FindChip(c.chipCode);
-  return ProgramBytesOf(chip) + std::max(ImageOf(chip).eepromCount, 0);
+  return ProgramBytesOf(chip, c.version) + std::max(ImageOf(chip).eepromCount, 0);
 }
 
 BenchFolder MakeBenchFolder(const char* name) {

@@ -42,7 +42,6 @@ int main(int argc, char** argv) {
   // Inherited by the device and the CLI: the device's paced sleeps then end on time instead of up
   // to 50 us late, which would add to every simulated byte of the line.
   prctl(PR_SET_TIMERSLACK, 1UL);
-  BuildRegionTable();
   const BenchFolder folder = MakeBenchFolder("kestrel-bench");
   std::vector<std::string> cli{UPDATER_CLI};
   if (argc > 1) {

@@ -24,10 +24,12 @@
 #include "cli/text_output.h"
 #include "cli/window_texts.h"
 #include "engine/link.h"
+#include "engine/update_session.h"
 #include "forms/headless/headless.h"
 #include "serial/port_adapter.h"
 #include "ui/loader_window.h"
 #include "ui/program_port.h"
+#include "ui/program_engine.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/upgrade_window.h"
@@ -40,12 +42,14 @@ struct MainWindow {
   TForm* form;
   TButton* update;
   TButton* stop;
+  UpdateSession* session;
 };
 
 MainWindow FindMainWindow() {
-  if (Form6) return {Form6, &Form6->Button1, &Form6->Button2};
-  if (Form5) return {Form5, &Form5->Button1, &Form5->Button2};
-  return {Form1, &Form1->Button1, &Form1->Button2};
+  if (Form6) return {Form6, &Form6->Button1, &Form6->Button2, &Form6->session};
+  if (Form5) return {Form5, &Form5->Button1, &Form5->Button2, &Form5->session};
+  if (Form1) return {Form1, &Form1->Button1, &Form1->Button2, &Form1->session};
+  return {nullptr, nullptr, nullptr, nullptr};
 }
 
 const char* WindowName(WindowVariant variant) {
@@ -97,23 +101,34 @@ void PressStopWhenAsked() {
 // A search opens the port afresh by marking it as opened at index -1, so a stored port that
 // reads as -1 (or as 65535, which wraps to it) is never tried and a window says nothing. Here the
 // run's only output is its texts: it shows the failure as for any other port that cannot be used.
-void ShowUntriedPort() {
-  const RunResult& result = LastRunResult();
+void ShowUntriedPort(const UpdateSession& session) {
+  const RunResult& result = session.LastResult();
   if (result.code == RunCode::PortNotUsable && TheProgramPort().device.configured == -1) {
     ShowStatus(OutcomeWords(result).c_str(), clRed, 0);
   }
 }
 
-bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out, bool terminal) {
+// The window's session writes through the measuring link, and the run's figures are counted
+// between it and the window's events.
+bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out, bool terminal,
+               MeasuredLink& line) {
   CreateWindows(variant);
   const MainWindow main = FindMainWindow();
+  main.session->UseLink(line);
+  TapRunEvents(*main.session);
   if (port) UsePort(*port);
   main.form->Show();
   StartScreenLog(out, terminal);
   WatchWindow(*main.form);
   PressButton(*main.update);
-  ShowUntriedPort();
-  return RunSucceeded();
+  ShowUntriedPort(*main.session);
+  return RunSucceeded(*main.session);
+}
+
+// The outcome of the run, for the summary: none when the window could not be made.
+RunResult LastOutcome() {
+  const MainWindow main = FindMainWindow();
+  return main.session != nullptr ? main.session->LastResult() : RunResult{};
 }
 
 // "18F26k80, CAN-NODE, bootloader 9", built without the string sums that GCC 12 warns of in the
@@ -134,7 +149,7 @@ PortSummary SummaryOfRun(bool succeeded, const std::string& failure, const Measu
     summary.bytes += record.programBytes + record.eepromBytes;
     summary.resends += record.resends;
   }
-  summary.outcome = failure.empty() ? OutcomeWords(LastRunResult()) : failure;
+  summary.outcome = failure.empty() ? OutcomeWords(LastOutcome()) : failure;
   summary.seconds = SecondsSinceStart();
   summary.succeeded = succeeded;
   AddPortFigures(summary, DeviceRecords(), line.AnswerTimes());
@@ -184,28 +199,26 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   // Each run has a port table of its own, given back when the run ends.
   ProgramPort& runPort = NewProgramPort();
   MeasuredLink line(runPort.link);
-  SetLink(&line);
   StartRunFigures(RecordWriter(program, options.record, err, recordLost), &line);
   const int stopHook = AddMessageHook(PressStopWhenAsked);
-  const int figureHook = AddMessageHook(TapRunEvents);
   bool succeeded = false;
   std::string failure;
   try {
-    succeeded = RunUpdate(variant, options.ports.empty() ? nullptr : &port, out, terminal);
+    succeeded = RunUpdate(variant, options.ports.empty() ? nullptr : &port, out, terminal, line);
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
     failure = "the update ended with an unknown error";
   }
-  RemoveMessageHook(figureHook);
   RemoveMessageHook(stopHook);
   StopRunFigures();
-  ConnectProgramLink();
   StopWatchingWindow();
   FinishScreenLog();
   if (!failure.empty()) err << program << ": " << failure << '\n';
-  const std::string cause = FailureCause(LastRunResult());
-  if (!cause.empty()) err << program << ": " << cause << '\n';
+  if (const UpdateSession* session = FindMainWindow().session) {
+    const std::string cause = FailureCause(session->LastResult(), session->Device());
+    if (!cause.empty()) err << program << ": " << cause << '\n';
+  }
   ShowLatencyHint(line, out);
   if (options.reportChannel >= 0) {
     WriteToParent(options.reportChannel, SummaryLine(SummaryOfRun(succeeded, failure, line)));

@@ -3,9 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/programming_run.h"
 #include "engine/reply.h"
-#include "images/region_table.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-std::string FailureCause(const RunResult& result) {
+std::string FailureCause(const RunResult& result, const DeviceInfoRecord& device) {
   switch (result.code) {
     case RunCode::LineEchoes:
       return "the line echoes what is sent (a half-duplex adapter, a loop-back or a wrong cable): "
@@ -41,8 +39,8 @@ std::string FailureCause(const RunResult& result) {
       std::snprintf(text, sizeof text,
                     "the device's skip range (start 0x%X, length 0x%X) covers the first block, "
                     "which holds the reset jump: nothing was written",
-                    static_cast<unsigned>(DeviceInfo.skipStart),
-                    static_cast<unsigned>(DeviceInfo.skipLength));
+                    static_cast<unsigned>(device.skipStart),
+                    static_cast<unsigned>(device.skipLength));
       return text;
     }
     default:
@@ -54,8 +52,8 @@ bool RunSucceeded(const RunResult& last, bool multiDevice, int pendingImages) {
   return last.code == RunCode::Written && (!multiDevice || pendingImages == 0);
 }
 
-bool RunSucceeded() {
-  return RunSucceeded(LastRunResult(), MultiDeviceMode != 0, PendingImageCount);
+bool RunSucceeded(const UpdateSession& session) {
+  return RunSucceeded(session.LastResult(), session.Options().multiDevice, session.ImagesPending());
 }
 
 std::string OutcomeWords(const RunResult& result) {

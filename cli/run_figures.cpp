@@ -10,8 +10,7 @@
 #include "cli/record_file.h"
 #include "cli/screen_log.h"
 #include "engine/frame_plan.h"
-#include "engine/reply.h"
-#include "engine/search.h"
+#include "engine/update_session.h"
 #include "images/chip_layout.h"
 #include "images/names.h"
 #include "images/region_table.h"
@@ -32,6 +31,7 @@ struct DeviceCount {
   size_t nextBlock = 0;              // the first block not yet taken
   int32_t programTotal = 0;
   int32_t programBytes = 0;
+  int32_t eepromTotal = 0;
   int32_t eepromSent = 0;  // EEPROM frames sent; all but the last one were taken
   bool eepromDone = false;
   int resends = 0;
@@ -82,9 +82,13 @@ class FigureTap : public RunEvents {
     inner->Identified(identification);
   }
   void ImageMark(bool plain) override { inner->ImageMark(plain); }
-  void ImageLoaded(int32_t words, int32_t end) override {
-    PlanFrames(end);
-    inner->ImageLoaded(words, end);
+  void ImageLoaded(int32_t words, int32_t end) override { inner->ImageLoaded(words, end); }
+  void Planned(const std::vector<ProgramBlock>& blocks, int32_t eepromBytes) override {
+    device.blocks = blocks;
+    device.nextBlock = 0;
+    device.programTotal = PlannedBytes(blocks, blocks.size());
+    device.eepromTotal = eepromBytes;
+    inner->Planned(blocks, eepromBytes);
   }
   void Programming() override {
     if (line) device.phases.program = line->Counts();
@@ -130,22 +134,11 @@ class FigureTap : public RunEvents {
   }
 
   RunEvents* inner = nullptr;
+  UpdateSession* session = nullptr;
   MeasuredLink* line = nullptr;
   DeviceCount device;
 
  private:
-  // The frames the engine will send: the same plan from the same facts.
-  void PlanFrames(int32_t end) {
-    const ChipInfo* chip = FindChip(DeviceInfo.chipCode);
-    if (chip == nullptr) return;
-    const int32_t unit = LayoutOf(*chip, DeviceInfo.bootloaderVersion).addressUnit;
-    const FrameGeometry geometry{chip->blockSize, unit, chip->fillLastBlock};
-    device.blocks =
-        PlanProgramBlocks(end * unit, geometry, DeviceInfo.skipStart, DeviceInfo.skipLength);
-    device.nextBlock = 0;
-    device.programTotal = PlannedBytes(device.blocks, device.blocks.size());
-  }
-
   int32_t EepromBytes() const {
     if (device.eepromDone) return device.eepromSent;
     return device.eepromSent > 0 ? device.eepromSent - 1 : 0;
@@ -154,7 +147,7 @@ class FigureTap : public RunEvents {
   void ShowFrame(const std::string& frame) {
     device.frame = frame;
     LogFrame(frame, device.programBytes + EepromBytes(),
-             device.programTotal + std::max(CurrentImage.eepromCount, 0));
+             device.programTotal + std::max(device.eepromTotal, 0));
   }
 
   void EndDevice();
@@ -197,8 +190,10 @@ void FigureTap::AddLineFigures(DeviceRecord& record) {
 }
 
 void FigureTap::EndDevice() {
-  const RunResult& result = LastRunResult();
-  const Identification identification = CurrentIdentification();
+  const UpdateSession& run = *session;
+  const RunResult& result = run.LastResult();
+  const Identification identification = run.CurrentIdentification();
+  const DeviceInfoRecord& found = run.Device();
   DeviceRecord record;
   record.time = UtcTimeText();
   record.host = HostName();
@@ -207,15 +202,15 @@ void FigureTap::EndDevice() {
   record.device = port.Ports().PortDevicePath(port.configured);
   record.build = DisplayIdentity();
   record.buildDate = BuildDate();
-  record.chipCode = DeviceInfo.chipCode;
-  record.chip = ChipName(FindChip(DeviceInfo.chipCode));
-  record.printIndex = DeviceInfo.printIndex;
-  record.board = PrintName(DeviceInfo.printIndex);
-  record.preparationCode = DeviceInfo.preparationCode;
-  record.bootloaderVersion = DeviceInfo.bootloaderVersion;
-  record.versionSeen = DeviceInfo.versionSeen != 0;
+  record.chipCode = found.chipCode;
+  record.chip = ChipName(FindChip(found.chipCode));
+  record.printIndex = found.printIndex;
+  record.board = PrintName(found.printIndex);
+  record.preparationCode = found.preparationCode;
+  record.bootloaderVersion = found.bootloaderVersion;
+  record.versionSeen = found.versionSeen != 0;
   record.release = identification.releaseText;
-  record.imageColumn = ChipColumn(DeviceInfo.chipCode);
+  record.imageColumn = ChipColumn(found.chipCode);
   record.programBytes = device.programBytes;
   record.eepromBytes = EepromBytes();
   record.resends = device.resends;
@@ -237,14 +232,17 @@ void StartRunFigures(DeviceEnded onEnded, MeasuredLink* line) {
   state.counting = true;
 }
 
-void TapRunEvents() {
-  if (!state.counting || &Events() == &state.tap) return;
-  state.tap.inner = &Events();
-  SetRunEvents(&state.tap);
+void TapRunEvents(UpdateSession& session) {
+  if (!state.counting || &session.Events() == &state.tap) return;
+  state.tap.inner = &session.Events();
+  state.tap.session = &session;
+  session.UseEvents(state.tap);
 }
 
 void StopRunFigures() {
-  if (&Events() == &state.tap) SetRunEvents(state.tap.inner);
+  UpdateSession* session = state.tap.session;
+  if (session != nullptr && &session->Events() == &state.tap) session->UseEvents(*state.tap.inner);
+  state.tap.session = nullptr;
   state.counting = false;
 }
 

@@ -15,10 +15,11 @@ using DeviceEnded = std::function<void(const DeviceRecord&)>;
 // Counts from now on; the records name the configured port, the device it opens and its adapter,
 // and carry the line's figures that `line` (when given) measures.
 void StartRunFigures(DeviceEnded onEnded, MeasuredLink* line = nullptr);
-// Puts the counting between the engine and the events the window installed for its update; to be
-// called while the update runs (at every message processing), so it sees the window's events.
-void TapRunEvents();
-// Hands the engine back to the window's events and stops counting.
+class UpdateSession;
+
+// Puts the counting between the session and the events of the window that owns it.
+void TapRunEvents(UpdateSession& session);
+// Hands the session back to the window's events and stops counting.
 void StopRunFigures();
 
 // The records of the devices found since StartRunFigures, in order.

@@ -9,75 +9,86 @@
 #include "engine/link.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
+#include "engine/run_state.h"
 
 namespace {
 
-constexpr int MaxSends = 5;
 constexpr int ReplyWaitMs = 2000;
 
-void WriteSumFrame(uint8_t command, const char* payload) {
+struct FrameFailureRow {
+  FrameResult result;
+  RunCode code;
+};
+
+constexpr FrameFailureRow FrameFailures[] = {
+    {FrameResult::NoReply, RunCode::NoResponse},
+    {FrameResult::Stopped, RunCode::UserAbort},
+    {FrameResult::Refused, RunCode::ChecksumError},
+};
+
+void WriteSumFrame(RunState& run, uint8_t command, const char* payload) {
   uint8_t frame[2 + 255 + 2];
   size_t length = std::min<size_t>(std::strlen(payload), 255);
   frame[0] = command;
   frame[1] = static_cast<uint8_t>(length);
   std::memcpy(frame + 2, payload, length);
   int count = SumFrameTail(frame, static_cast<int>(length) + 2);
-  CurrentLink().Write(frame, count);
+  run.link->Write(frame, count);
 }
 
 }  // namespace
 
-ResultCode FrameSender::Send(std::vector<uint8_t> frame) {
+FrameResult FrameSender::Send(std::vector<uint8_t> frame) {
   frame.push_back(FrameChecksum(frame.data(), static_cast<int>(frame.size())));
   int attempt = 0;
-  ResultCode code = 0;
-  if (ForgetEarlierReplies() && !taken_.empty()) code = Deliver(taken_, attempt);
-  if (code == 0) code = Deliver(frame, attempt);
-  if (code == 0) taken_ = std::move(frame);
-  return code;
+  FrameResult result = FrameResult::Taken;
+  if (ForgetEarlierReplies(run_) && !taken_.empty()) result = Deliver(taken_, attempt);
+  if (result == FrameResult::Taken) result = Deliver(frame, attempt);
+  if (result == FrameResult::Taken) taken_ = std::move(frame);
+  return result;
 }
 
-ResultCode FrameSender::Deliver(const std::vector<uint8_t>& frame, int& attempt) {
+FrameResult FrameSender::Deliver(const std::vector<uint8_t>& frame, int& attempt) {
   const int count = static_cast<int>(frame.size());
   for (;; ++attempt) {
-    ForgetEarlierReplies();
-    auto sentAt = CurrentLink().Now();
+    ForgetEarlierReplies(run_);
+    auto sentAt = run_.link->Now();
     // A frame that cannot be sent gets no answer: no need to wait for one.
-    if (!CurrentLink().Write(frame.data(), count)) return -1;
-    switch (WaitFrameReply(ReplyWaitMs, sentAt, count)) {
+    if (!run_.link->Write(frame.data(), count)) return FrameResult::NoReply;
+    const ReplyEvent event = WaitFrameReply(run_, ReplyWaitMs, sentAt, count);
+    switch (event) {
       case ReplyEvent::Stopped:
-        return -2;
+        return FrameResult::Stopped;
       case ReplyEvent::Nothing:
-        return -1;
+        return FrameResult::NoReply;
       case ReplyEvent::Acknowledged:
-        return 0;
+        return FrameResult::Taken;
       case ReplyEvent::EarlierRefused:
-        // The frame before was refused after all: it goes out again, then this one.
-        Events().Resend(attempt);
-        if (attempt + 1 >= MaxSends) return -3;
-        if (!taken_.empty() && &frame != &taken_) {
-          ++attempt;
-          ResultCode code = Deliver(taken_, attempt);
-          if (code != 0) return code;
-        }
-        break;
       case ReplyEvent::Refused:
-        // The bootloader answers N when the frame arrived damaged: the same bytes go out again.
-        Events().Resend(attempt);
-        if (attempt + 1 >= MaxSends) return -3;
+        // The bootloader answers N when the frame arrived damaged: the same bytes go out again,
+        // after the frame before when the refusal was that one's.
+        run_.events->Resend(attempt);
+        if (attempt + 1 >= run_.options.maxSends) return FrameResult::Refused;
+        if (event == ReplyEvent::EarlierRefused && !taken_.empty() && &frame != &taken_) {
+          ++attempt;
+          const FrameResult earlier = Deliver(taken_, attempt);
+          if (earlier != FrameResult::Taken) return earlier;
+        }
         break;
     }
   }
 }
 
-void ReportResult(ResultCode code) {
-  if (code < 0 && *ResultText(code) != 0) FinishRun(static_cast<RunCode>(code), ResultText(code));
+void ReportFrameFailure(RunState& run, FrameResult result) {
+  for (const FrameFailureRow& row : FrameFailures) {
+    if (row.result == result) run.Finish(row.code);
+  }
 }
 
-void SendAccessFrame() {
-  WriteSumFrame(0x00, TheBuildConfig.accessString);
+void SendAccessFrame(RunState& run) {
+  WriteSumFrame(run, 0x00, TheBuildConfig.accessString);
 }
 
-void SendFollowUpFrame() {
-  WriteSumFrame(0x04, "");
+void SendFollowUpFrame(RunState& run) {
+  WriteSumFrame(run, 0x04, "");
 }

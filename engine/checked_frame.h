@@ -1,28 +1,36 @@
-// Frames that write into the device: checksummed frames sent with resends on refusal, their result
-// codes and texts, and the two sum frames of multi-device runs that are sent without any wait.
+// Frames that write into the device: checksummed frames sent with resends on refusal, and the two
+// sum frames of multi-device runs that are sent without any wait.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// 0 acknowledged, -1 no reply, -2 stopped by the operator, -3 refused five times, -4 bootloader
-// too new.
-using ResultCode = int16_t;
+struct RunState;
+
+enum class FrameResult : uint8_t {
+  Taken,
+  NoReply,
+  Stopped,  // by the operator
+  Refused,  // refused at every send: a checksum error
+};
 
 // Sends the checked frames of one write in order, each with its checksum and resent on refusal.
 // The frame taken last is kept: when its refusal turns up after its K was taken (the K was a
 // stray), it goes out again before the frame in hand.
 class FrameSender {
  public:
-  ResultCode Send(std::vector<uint8_t> frame);
+  explicit FrameSender(RunState& run) : run_(run) {}
+  FrameResult Send(std::vector<uint8_t> frame);
 
  private:
   // Sends the frame until the bootloader takes it; refusals count into `attempt`.
-  ResultCode Deliver(const std::vector<uint8_t>& frame, int& attempt);
+  FrameResult Deliver(const std::vector<uint8_t>& frame, int& attempt);
 
+  RunState& run_;
   std::vector<uint8_t> taken_;
 };
-// Ends the run with a negative code and its text; other codes report nothing.
-void ReportResult(ResultCode code);
-void SendAccessFrame();
-void SendFollowUpFrame();
+
+// Ends the run with the outcome of a frame that was not taken.
+void ReportFrameFailure(RunState& run, FrameResult result);
+void SendAccessFrame(RunState& run);
+void SendFollowUpFrame(RunState& run);

@@ -2,6 +2,7 @@
 #include "engine/frame_writer.h"
 
 #include "engine/run_events.h"
+#include "engine/run_state.h"
 #include "images/region_table.h"
 
 namespace {
@@ -15,62 +16,64 @@ uint8_t InsertKeyOf(const ImageWrite& write, int32_t address) {
   return write.plain ? 0 : KeyOf(address);
 }
 
-ResultCode Failed(ResultCode code) {
-  ReportResult(code);
-  return code;
+FrameResult Failed(RunState& run, FrameResult result) {
+  ReportFrameFailure(run, result);
+  return result;
 }
 
 // Every program frame must arrive: a silent bootloader ends the write like a refusing one, or a
 // missing block would end in success.
-ResultCode WriteProgram(const ImageWrite& write, FrameSender& sender) {
-  RunEvents& events = Events();
+FrameResult WriteProgram(RunState& run, const ImageWrite& write, FrameSender& sender) {
+  RunEvents& events = *run.events;
   const FrameGeometry& geometry = write.geometry;
   events.BarPosition(0);
   events.BarMax(write.byteCount / geometry.addressUnit);
   const std::vector<uint8_t> jump =
       JumpPatch(write.jump.data(), static_cast<int32_t>(write.jump.size()), InsertKeyOf(write, 0));
-  for (const ProgramBlock& block :
-       PlanProgramBlocks(write.byteCount, geometry, write.skipStart, write.skipLength)) {
+  const std::vector<ProgramBlock> blocks =
+      PlanProgramBlocks(write.byteCount, geometry, write.skipStart, write.skipLength);
+  events.Planned(blocks, write.eepromCount);
+  for (const ProgramBlock& block : blocks) {
     events.ProgramFrame(block.address);
     if (!block.last) {
       events.BarPosition(block.next);
       if (block.skipped) continue;
     }
     uint8_t fill = 0xFF ^ KeyOf(block.address);
-    ResultCode code = sender.Send(ProgramFrameBytes(write.program, block, geometry, fill, jump));
-    if (code < 0) return Failed(code);
+    FrameResult result = sender.Send(ProgramFrameBytes(write.program, block, geometry, fill, jump));
+    if (result != FrameResult::Taken) return Failed(run, result);
   }
-  return 0;
+  return FrameResult::Taken;
 }
 
-ResultCode WriteFixBlock(const ImageWrite& write, FrameSender& sender) {
-  Events().FixBlock();
-  ResultCode code = sender.Send(
+FrameResult WriteFixBlock(RunState& run, const ImageWrite& write, FrameSender& sender) {
+  run.events->FixBlock();
+  FrameResult result = sender.Send(
       FixFrameBytes(write.programEnd, write.geometry.blockSize, write.tail.data(),
                     static_cast<int32_t>(write.tail.size()), InsertKeyOf(write, write.programEnd)));
-  return code < 0 ? Failed(code) : 0;
+  return result != FrameResult::Taken ? Failed(run, result) : result;
 }
 
-ResultCode WriteEeprom(const ImageWrite& write, FrameSender& sender) {
-  if (write.eepromCount <= 0) return 0;
-  RunEvents& events = Events();
+FrameResult WriteEeprom(RunState& run, const ImageWrite& write, FrameSender& sender) {
+  if (write.eepromCount <= 0) return FrameResult::Taken;
+  RunEvents& events = *run.events;
   events.BarPosition(0);
   events.BarMax(write.eepromCount);
   for (int32_t i = 0; i < write.eepromCount; ++i) {
     events.EepromByte(i);
-    ResultCode code = sender.Send(EepromFrameBytes(i, write.eeprom[i]));
-    if (code < 0) return Failed(code);
+    FrameResult result = sender.Send(EepromFrameBytes(i, write.eeprom[i]));
+    if (result != FrameResult::Taken) return Failed(run, result);
     events.BarPosition(i);
   }
-  return 0;
+  return FrameResult::Taken;
 }
 
 }  // namespace
 
-ResultCode WriteImage(const ImageWrite& write) {
-  FrameSender sender;
-  ResultCode code = WriteProgram(write, sender);
-  if (code == 0) code = WriteFixBlock(write, sender);
-  if (code == 0) code = WriteEeprom(write, sender);
-  return code;
+FrameResult WriteImage(RunState& run, const ImageWrite& write) {
+  FrameSender sender(run);
+  FrameResult result = WriteProgram(run, write, sender);
+  if (result == FrameResult::Taken) result = WriteFixBlock(run, write, sender);
+  if (result == FrameResult::Taken) result = WriteEeprom(run, write, sender);
+  return result;
 }

@@ -24,6 +24,8 @@ struct ImageWrite {
   int32_t skipLength = 0;
 };
 
-// 0 when everything was written, else the code of the frame that ended the write (already
+struct RunState;
+
+// Taken when everything was written, else the result of the frame that ended the write (already
 // reported).
-ResultCode WriteImage(const ImageWrite& write);
+FrameResult WriteImage(RunState& run, const ImageWrite& write);

@@ -1,5 +1,5 @@
-// The engine's way to the device and its sense of time: the configured serial port and the steady
-// clock in the program, a scripted device on a clock of its own in tests.
+// The engine's way to the device and its sense of time: a serial port and the steady clock in the
+// programs, a scripted device on a clock of its own in tests.
 #pragma once
 
 #include <chrono>
@@ -11,8 +11,8 @@ class Link {
  public:
   virtual ~Link() = default;
 
-  // Opens the configured port afresh for a search; a port that cannot be opened is reported by
-  // the port layer itself.
+  // Opens the port afresh for a search; a port that cannot be opened is reported by the port
+  // layer itself.
   virtual void Open() = 0;
   // Throws away the output still waiting; false when the port is not usable.
   virtual bool Flush() = 0;
@@ -28,7 +28,3 @@ class Link {
   virtual LinkClock::time_point Now() = 0;
   virtual void SleepUntil(LinkClock::time_point end) = 0;
 };
-
-// Installs a link (not owned); null leaves the engine without a port.
-void SetLink(Link* link);
-Link& CurrentLink();

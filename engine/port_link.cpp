@@ -1,4 +1,4 @@
-// The link of the program over a device port, and the link the engine uses.
+// The link of the programs over a device port.
 #include "engine/port_link.h"
 
 #include "platform/deadline.h"
@@ -39,43 +39,4 @@ LinkClock::time_point PortLink::Now() {
 
 void PortLink::SleepUntil(LinkClock::time_point end) {
   SleepUntilDeadline(end);
-}
-
-namespace {
-
-// Before a front end installs its link: no port, so nothing is sent and nothing arrives.
-class NoLink : public Link {
- public:
-  void Open() override {}
-  bool Flush() override { return false; }
-  bool IsOpen() override { return false; }
-  bool Write(const uint8_t*, int32_t) override { return false; }
-  int32_t Read(uint8_t*, int32_t) override { return 0; }
-  bool WaitInput(int milliseconds) override {
-    SleepUntilDeadline(Now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0));
-    return false;
-  }
-  uint32_t BaudRate() override { return DevicePort::DeviceLinkBaud; }
-  LinkClock::time_point Now() override { return LinkClock::now(); }
-  void SleepUntil(LinkClock::time_point end) override { SleepUntilDeadline(end); }
-};
-
-struct LinkState {
-  NoLink none;
-  Link* link = &none;
-};
-
-LinkState& State() {
-  static LinkState state;
-  return state;
-}
-
-}  // namespace
-
-void SetLink(Link* link) {
-  State().link = link != nullptr ? link : &State().none;
-}
-
-Link& CurrentLink() {
-  return *State().link;
 }

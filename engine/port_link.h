@@ -1,5 +1,5 @@
-// The link of the program: a device port of the caller's and the steady clock. Each front end
-// makes one over its own port and installs it with SetLink.
+// The link of the programs: a device port of the caller's and the steady clock. Each front end
+// makes one over its own port and gives it to its update sessions.
 #pragma once
 
 #include "engine/link.h"

@@ -2,10 +2,8 @@
 // programming mode, the write itself and its outcome; multi-device follow-ups.
 #pragma once
 
-#include <cstdint>
+struct RunState;
 
-extern uint8_t MultiDeviceMode;
-
-// 0 when the run ends; in multi-device mode 1 for a device already written, else the images
+// 0 when the run ends; in a multi-device run 1 for a device already written, else the images
 // still pending after a successful write.
-int PrgMode();
+int ProgramDevice(RunState& run);

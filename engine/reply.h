@@ -1,9 +1,12 @@
 // The bootloader's reply stream: parser of acknowledgements, refusals, identification and release
-// record into DeviceInfo, and the waits that poll the port while keeping the windows responsive.
+// record into the device information, and the waits that poll the link while keeping the front end
+// responsive.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+
+struct RunState;
 
 struct DeviceInfoRecord {
   uint8_t chipCode;
@@ -55,37 +58,26 @@ enum class ReplyEvent : uint8_t {
 constexpr uint8_t AcknowledgeByte = 0x4B;  // K
 constexpr uint8_t RefusalByte = 0x4E;      // N
 
-extern DeviceInfoRecord DeviceInfo;
-extern ReplyParserState ReplyParser;
-extern uint8_t AbortRequested;
-// Set once a K came sooner than the serial line could have carried its frame and nothing
-// contradicted it: the link has no wire time (a pseudo-terminal, a device with its own USB port),
-// so early answers are taken at once from then on. Every search clears it.
-extern uint8_t LinkAnswersEarly;
+void ParseReplyByte(DeviceInfoRecord& device, ReplyParserState& parser, uint8_t b);
+// Clears the accepted identification and the pending one with it, so that nothing of an earlier
+// device or answer can complete the next identification.
+void ClearDeviceInfo(DeviceInfoRecord& device);
+// Bootloaders of versions 8 to 31 follow their identification with a release record.
+bool SendsReleaseRecord(uint8_t version);
 
-void ParseReplyByte(uint8_t b);
-int16_t PollReplies();
-void DrainInput();
-int16_t ReadAndDiscard();
-void PumpDelay(int milliseconds);
-ReplyEvent WaitReply(int milliseconds);
+int16_t PollReplies(RunState& run);
+void DrainInput(RunState& run);
+int16_t ReadAndDiscard(RunState& run);
+void PumpDelay(RunState& run, int milliseconds);
+ReplyEvent WaitReply(RunState& run, int milliseconds);
 // Throws away what arrived before a frame goes out, so that only bytes that follow the frame can
-// answer it: the input waiting on the port, an unreported K or N and a record cut off on the line.
+// answer it: the input waiting on the link, an unreported K or N and a record cut off on the line.
 // True when a refusal was among it: the frame taken last was refused after a stray K.
-bool ForgetEarlierReplies();
+bool ForgetEarlierReplies(RunState& run);
 // WaitReply for the answer to a frame of frameBytes bytes whose write began at sentAt. A refusal
 // and a K read in the same slice are a refusal: a resend is harmless, a lost refusal loses the
 // frame. A K read before the line can have carried the frame to the device is held: a refusal
 // that follows it within the device's answer time wins, otherwise the K is taken. A refusal read
 // that early belongs to the frame before: once this frame is answered, EarlierRefused says so.
-ReplyEvent WaitFrameReply(int milliseconds, std::chrono::steady_clock::time_point sentAt,
-                          int frameBytes);
-// Clears the accepted identification and the pending one with it, so that nothing of an earlier
-// device or answer can complete the next identification.
-void ClearDeviceInfo();
-// Bootloaders of versions 8 to 31 follow their identification with a release record.
-bool SendsReleaseRecord(uint8_t version);
-
-// Zeroed device info and parser, identPosition 255, no stop request, a link not known to answer
-// early: the state at program start.
-void ResetReplyState();
+ReplyEvent WaitFrameReply(RunState& run, int milliseconds,
+                          std::chrono::steady_clock::time_point sentAt, int frameBytes);

@@ -10,24 +10,21 @@ constexpr uint8_t NoIdentByte = 255;
 
 }  // namespace
 
-DeviceInfoRecord DeviceInfo;
-ReplyParserState ReplyParser;
-
 namespace {
 
 // Record data byte at index: 0-23 release text, 24-25 skip start, 26-27 skip length; each field
 // stays zero-terminated after the byte.
-void StoreRecordByte(int index, uint8_t b) {
+void StoreRecordByte(DeviceInfoRecord& device, int index, uint8_t b) {
   uint8_t* field = nullptr;
   int position = 0;
   if (index < 24) {
-    field = DeviceInfo.releaseText;
+    field = device.releaseText;
     position = index;
   } else if (index < 26) {
-    field = DeviceInfo.skipStartBytes;
+    field = device.skipStartBytes;
     position = index - 24;
   } else if (index < 28) {
-    field = DeviceInfo.skipLengthBytes;
+    field = device.skipLengthBytes;
     position = index - 26;
   }
   if (field == nullptr) return;
@@ -35,21 +32,20 @@ void StoreRecordByte(int index, uint8_t b) {
   field[position + 1] = 0;
 }
 
-void ParseIdleByte(uint8_t b) {
-  DeviceInfoRecord& d = DeviceInfo;
+void ParseIdleByte(DeviceInfoRecord& d, ReplyParserState& parser, uint8_t b) {
   // From other bootloaders R is an ordinary identification byte.
   if (b == RecordStart && SendsReleaseRecord(d.bootloaderVersion)) {
-    ReplyParser.recordIndex = 0;
-    ReplyParser.recordState = 1;
+    parser.recordIndex = 0;
+    parser.recordState = 1;
   } else if (b == AcknowledgeByte) {
     if (d.identPosition != NoIdentByte) d.identInterrupted = 1;
     d.chipCode = d.pendingChipCode;
     d.bootloaderVersion = d.pendingVersion;
     d.printIndex = d.pendingPrintIndex;
     d.preparationCode = d.pendingPreparationCode;
-    ReplyParser.ackReceived = 1;
+    parser.ackReceived = 1;
   } else if (b == RefusalByte) {
-    ReplyParser.refusalReceived = 1;
+    parser.refusalReceived = 1;
   } else if (b == IdentStart) {
     d.versionSeen = 1;
     d.pendingVersion = 1;
@@ -88,15 +84,14 @@ void ParseIdleByte(uint8_t b) {
 
 }  // namespace
 
-void ParseReplyByte(uint8_t b) {
-  ReplyParserState& p = ReplyParser;
+void ParseReplyByte(DeviceInfoRecord& device, ReplyParserState& p, uint8_t b) {
   if (!p.byteSeen) {
     p.firstByte = b;
     p.byteSeen = 1;
   }
   switch (p.recordState) {
     case 0:
-      ParseIdleByte(b);
+      ParseIdleByte(device, p, b);
       break;
     case 1:
       p.recordLength = b;
@@ -108,10 +103,10 @@ void ParseReplyByte(uint8_t b) {
       break;
     default:
       if (p.recordIndex < p.recordLength) {
-        StoreRecordByte(p.recordIndex, b);
+        StoreRecordByte(device, p.recordIndex, b);
         ++p.recordIndex;
       } else if (b == AcknowledgeByte) {
-        DeviceInfo.recordComplete = 1;
+        device.recordComplete = 1;
         p.recordState = 0;
       }
       break;
@@ -122,8 +117,7 @@ bool SendsReleaseRecord(uint8_t version) {
   return version >= 8 && version <= 31;
 }
 
-void ClearDeviceInfo() {
-  DeviceInfoRecord& d = DeviceInfo;
+void ClearDeviceInfo(DeviceInfoRecord& d) {
   d.chipCode = 0;
   d.bootloaderVersion = 0;
   d.printIndex = 0;
@@ -136,11 +130,4 @@ void ClearDeviceInfo() {
   d.versionSeen = 0;
   d.identComplete = 0;
   d.identInterrupted = 0;
-}
-
-void ResetReplyState() {
-  DeviceInfo = DeviceInfoRecord{};
-  ReplyParser = ReplyParserState{};
-  AbortRequested = 0;
-  LinkAnswersEarly = 0;
 }

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The outcome of a search and programming run. The frame codes -1 to -4 are those of ResultCode.
+#include "engine/frame_plan.h"
+
+// The outcome of a search and programming run.
 enum class RunCode : int8_t {
   Running = 1,
   Written = 0,
@@ -69,6 +72,9 @@ class RunEvents {
   virtual void ImageMark(bool /*plain*/) {}
   // The image fills addresses 0 to end; words is its size in device addresses.
   virtual void ImageLoaded(int32_t /*words*/, int32_t /*end*/) {}
+  // The program frames the write will send, in order (skipped blocks marked), and the EEPROM
+  // bytes after them.
+  virtual void Planned(const std::vector<ProgramBlock>& /*blocks*/, int32_t /*eepromBytes*/) {}
   virtual void Programming() {}
   virtual void ProgramFrame(int32_t /*address*/) {}
   virtual void FixBlock() {}
@@ -78,17 +84,6 @@ class RunEvents {
   virtual void Finished(const RunResult& /*result*/) {}
 };
 
-// Installs the front end's events (not owned); null installs one that shows nothing.
-void SetRunEvents(RunEvents* events);
-RunEvents& Events();
-
-// A new search clears the outcome of the one before.
-void BeginRun();
-// Reports the outcome and keeps it for LastRunResult.
-void FinishRun(RunCode code, std::string text = {});
-const RunResult& LastRunResult();
-// The text of a frame code (-1 to -4), empty for any other.
-const char* ResultText(int code);
-
-// No events installed and no outcome yet: the state at program start.
-void ResetRunEvents();
+// The text a front end shows for the outcomes that have one of their own (" not Response ",
+// " User Abort !! ", " CHK Error !! ", " Incompatible Bootloader !! "); empty for the others.
+const char* RunCodeText(RunCode code);

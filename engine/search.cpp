@@ -12,9 +12,8 @@
 #include "engine/link.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
+#include "engine/run_state.h"
 #include "images/region_table.h"
-
-uint8_t WakeSelector;
 
 namespace {
 
@@ -41,13 +40,14 @@ enum class TryAnswer : uint8_t { Nothing, Found, Echo, Ambiguous };
 
 // Throws away what is still arriving from an earlier answer (the rest of an identification and
 // release record behind a stale K, say), so that its closing K cannot complete the next try.
-void DrainUntilQuiet(Link& link) {
+void DrainUntilQuiet(RunState& run) {
+  Link& link = *run.link;
   const LinkClock::time_point end = link.Now() + std::chrono::milliseconds(TryWaitMs);
-  DrainInput();
+  DrainInput(run);
   // A lost device reports input at once but gives none: that ends the drain too.
-  while (link.Now() < end && link.WaitInput(QuietMs) && ReadAndDiscard() > 0) {
-    Events().ProcessMessages();
-    DrainInput();
+  while (link.Now() < end && link.WaitInput(QuietMs) && ReadAndDiscard(run) > 0) {
+    run.events->ProcessMessages();
+    DrainInput(run);
   }
 }
 
@@ -55,39 +55,40 @@ void DrainUntilQuiet(Link& link) {
 // comes from a line that echoes what is sent, where a frame's own K would pass for its answer.
 // A K counts only after a whole identification; a lone one (left over from a stopped run, say)
 // is a failed try.
-TryAnswer JudgeTry(ReplyEvent event, uint8_t wake) {
-  if (ReplyParser.byteSeen && ReplyParser.firstByte == wake) return TryAnswer::Echo;
+TryAnswer JudgeTry(const RunState& run, ReplyEvent event, uint8_t wake) {
+  if (run.parser.byteSeen && run.parser.firstByte == wake) return TryAnswer::Echo;
   if (event != ReplyEvent::Acknowledged) return TryAnswer::Nothing;
-  if (DeviceInfo.identInterrupted) return TryAnswer::Ambiguous;
-  return DeviceInfo.identComplete ? TryAnswer::Found : TryAnswer::Nothing;
+  if (run.device.identInterrupted) return TryAnswer::Ambiguous;
+  return run.device.identComplete ? TryAnswer::Found : TryAnswer::Nothing;
 }
 
-void ResetReplyRecord() {
-  ReplyParser.recordState = 0;
-  DeviceInfo.releaseText[0] = 0;
+void ResetReplyRecord(RunState& run) {
+  DeviceInfoRecord& device = run.device;
+  run.parser.recordState = 0;
+  device.releaseText[0] = 0;
   // Whole fields: a device that names no skip range must not inherit the bytes of the one before.
-  std::fill(std::begin(DeviceInfo.skipStartBytes), std::end(DeviceInfo.skipStartBytes), 0);
-  std::fill(std::begin(DeviceInfo.skipLengthBytes), std::end(DeviceInfo.skipLengthBytes), 0);
-  DeviceInfo.skipStart = 0;
-  DeviceInfo.skipLength = 0;
+  std::fill(std::begin(device.skipStartBytes), std::end(device.skipStartBytes), 0);
+  std::fill(std::begin(device.skipLengthBytes), std::end(device.skipLengthBytes), 0);
+  device.skipStart = 0;
+  device.skipLength = 0;
   // Another device may sit on another kind of link.
-  LinkAnswersEarly = 0;
-  ClearDeviceInfo();
+  run.linkAnswersEarly = false;
+  ClearDeviceInfo(device);
 }
 
 }  // namespace
 
-uint8_t WakeByte() {
+uint8_t WakeByteOf(uint8_t wakeSelector) {
   for (const WakeRow& row : WakeBytes) {
-    if (row.selector == WakeSelector) return row.wakeByte;
+    if (row.selector == wakeSelector) return row.wakeByte;
   }
   return DefaultWakeByte;
 }
 
-int16_t SearchDevice() {
-  RunEvents& events = Events();
-  BeginRun();
-  Link& link = CurrentLink();
+SearchResult SearchDevice(RunState& run) {
+  RunEvents& events = *run.events;
+  run.result = RunResult{};
+  Link& link = *run.link;
   events.SearchStarted();
   events.BarPosition(0);
   events.BarSmooth(true);
@@ -95,31 +96,31 @@ int16_t SearchDevice() {
   events.PortOpened();
   events.Busy();
   if (!link.Flush()) {
-    FinishRun(RunCode::PortNotUsable);
-    return -1;
+    run.Finish(RunCode::PortNotUsable);
+    return SearchResult::PortNotUsable;
   }
-  ResetReplyRecord();
-  uint8_t wake = WakeByte();
+  ResetReplyRecord(run);
+  uint8_t wake = WakeByteOf(run.options.wakeSelector);
   events.BarState(ProgressState::Paused);
   events.BarMax(SearchTries);
   TryAnswer answer = TryAnswer::Nothing;
   int ambiguousTries = 0;
   for (int attempt = 0; attempt < SearchTries; ++attempt) {
-    DrainUntilQuiet(link);
-    ClearDeviceInfo();
+    DrainUntilQuiet(run);
+    ClearDeviceInfo(run.device);
     events.SearchTry(attempt, SearchTries);
-    ReplyParser.ackReceived = 0;
-    ReplyParser.refusalReceived = 0;
-    ReplyParser.byteSeen = 0;
+    run.parser.ackReceived = 0;
+    run.parser.refusalReceived = 0;
+    run.parser.byteSeen = 0;
     // A port that takes no byte has lost its device: no later try can reach it either.
     if (!link.Write(&wake, 1)) break;
-    ReplyEvent event = WaitReply(TryWaitMs);
+    ReplyEvent event = WaitReply(run, TryWaitMs);
     if (event == ReplyEvent::Stopped) {
-      ReportResult(-2);
+      run.Finish(RunCode::UserAbort);
       events.BarPosition(0);
-      return -3;
+      return SearchResult::Stopped;
     }
-    answer = JudgeTry(event, wake);
+    answer = JudgeTry(run, event, wake);
     if (answer == TryAnswer::Ambiguous && ++ambiguousTries < AmbiguousTriesRefused) {
       answer = TryAnswer::Nothing;
     }
@@ -129,22 +130,22 @@ int16_t SearchDevice() {
   events.BarPosition(0);
   switch (answer) {
     case TryAnswer::Found:
-      return 0;
+      return SearchResult::Found;
     case TryAnswer::Echo:
-      FinishRun(RunCode::LineEchoes, SearchFailedText);
-      return -1;
+      run.Finish(RunCode::LineEchoes, SearchFailedText);
+      return SearchResult::PortNotUsable;
     case TryAnswer::Ambiguous:
-      FinishRun(RunCode::AmbiguousIdentification, SearchFailedText);
-      return -2;
+      run.Finish(RunCode::AmbiguousIdentification, SearchFailedText);
+      return SearchResult::NotFound;
     default:
-      FinishRun(RunCode::DeviceNotFound);
-      return -2;
+      run.Finish(RunCode::DeviceNotFound);
+      return SearchResult::NotFound;
   }
 }
 
 // Erased flash in the device's text field reads 0xFF: it names no release.
-Identification CurrentIdentification() {
-  const DeviceInfoRecord& d = DeviceInfo;
+Identification IdentificationOf(const RunState& run) {
+  const DeviceInfoRecord& d = run.device;
   const char* release = reinterpret_cast<const char*>(d.releaseText);
   std::string text = d.releaseText[0] == 0xFF
                          ? std::string()
@@ -155,6 +156,6 @@ Identification CurrentIdentification() {
           d.preparationCode,
           SendsReleaseRecord(d.bootloaderVersion),
           text,
-          CurrentImage.printIndex,
-          CurrentImage.preparationCode};
+          run.image.printIndex,
+          run.image.preparationCode};
 }

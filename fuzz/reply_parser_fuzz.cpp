@@ -5,10 +5,6 @@
 #include "engine/reply.h"
 #include "fuzz/fuzz_check.h"
 
-// Only the parser is linked; these two flags belong to the waits, which are not.
-uint8_t AbortRequested;
-uint8_t LinkAnswersEarly;
-
 namespace {
 
 bool ZeroWithin(const uint8_t* field, size_t size) {
@@ -19,9 +15,7 @@ bool IsFlag(int value) {
   return value == 0 || value == 1;
 }
 
-void CheckState() {
-  const ReplyParserState& p = ReplyParser;
-  const DeviceInfoRecord& d = DeviceInfo;
+void CheckState(const DeviceInfoRecord& d, const ReplyParserState& p) {
   FUZZ_CHECK(p.recordState >= 0 && p.recordState <= 3);
   FUZZ_CHECK(p.recordLength >= 0 && p.recordLength <= 255);
   FUZZ_CHECK(p.recordIndex >= 0 && p.recordIndex <= p.recordLength);
@@ -38,10 +32,11 @@ void CheckState() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetReplyState();
+  DeviceInfoRecord device{};
+  ReplyParserState parser{};
   for (size_t i = 0; i < size; ++i) {
-    ParseReplyByte(data[i]);
-    CheckState();
+    ParseReplyByte(device, parser, data[i]);
+    CheckState(device, parser);
   }
   return 0;
 }

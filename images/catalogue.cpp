@@ -84,17 +84,17 @@ std::string CatalogueLine(int8_t lineNumber, const char* deviceLabel, int8_t pri
   return line;
 }
 
-std::vector<std::string> CatalogueLines() {
+std::vector<std::string> CatalogueLines(const RegionTable& table) {
   std::vector<std::string> lines = {Header, Rule};
   int8_t lineNumber = 0;
   for (const CatalogueGroup& group : Groups) {
-    const RegionDescriptor& general = RegionTable[0][group.column];
+    const RegionDescriptor& general = table.At(0, group.column);
     if (HoldsImage(general)) {
       AddImageLine(lines, lineNumber, group, general);
       continue;
     }
     for (const uint8_t* row = group.boardRows; *row != 0; ++row) {
-      const RegionDescriptor& record = RegionTable[*row][group.column];
+      const RegionDescriptor& record = table.At(*row, group.column);
       if (HoldsImage(record)) AddImageLine(lines, lineNumber, group, record);
     }
   }

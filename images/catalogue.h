@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class RegionTable;
+
 std::string CatalogueLine(int8_t lineNumber, const char* deviceLabel, int8_t printIndex,
                           uint8_t preparationCode);
-std::vector<std::string> CatalogueLines();
+std::vector<std::string> CatalogueLines(const RegionTable& table);

@@ -1,5 +1,5 @@
-// Memory layout of the supported microcontrollers: the chip table and the current ChipLayout that
-// each programming run selects from it.
+// Memory layout of the supported microcontrollers: the chip table and the layout a run selects
+// from it.
 #include "images/chip_layout.h"
 
 #include <algorithm>
@@ -52,8 +52,6 @@ constexpr FamilyInfo Families[] = {
 // An unknown chip code still gets the reserve of the common 8-bit rows.
 constexpr int32_t UnknownChipReserve[2] = {320, 448};
 
-constexpr ChipLayoutRecord InitialLayout = {1, 0, {0x80, 0xEF, 0x3F, 0xF0, 0, 0, 0, 0}, 8};
-
 const ChipRow* FindRow(uint8_t chipCode) {
   const auto row = std::find_if(std::begin(Chips), std::end(Chips), [chipCode](const ChipRow& r) {
     return r.info.chipCode == chipCode;
@@ -72,8 +70,6 @@ int32_t EndBelowReserve(const ChipInfo& chip, int32_t reserve) {
 }
 
 }  // namespace
-
-ChipLayoutRecord ChipLayout = InitialLayout;
 
 const FamilyInfo& FamilyFacts(ChipFamily family) {
   return Families[static_cast<int>(family)];
@@ -96,25 +92,20 @@ ChipLayoutRecord LayoutOf(const ChipInfo& chip, uint8_t bootloaderVersion) {
   return layout;
 }
 
-// An unknown chip keeps the jump of the layout before.
-void SelectChipLayout(uint8_t chipCode, uint8_t bootloaderVersion) {
+void ChipLayoutSelection::Select(uint8_t chipCode, uint8_t bootloaderVersion) {
   const ChipRow* row = FindRow(chipCode);
   if (row) {
-    ChipLayout = LayoutOf(row->info, bootloaderVersion);
+    layout_ = LayoutOf(row->info, bootloaderVersion);
     return;
   }
-  ChipLayout.addressUnit = 1;
-  ChipLayout.reserve = UnknownChipReserve[VersionClass(bootloaderVersion)];
+  layout_.addressUnit = 1;
+  layout_.reserve = UnknownChipReserve[VersionClass(bootloaderVersion)];
 }
 
 int32_t ProgramEnd(const ChipInfo& chip, uint8_t bootloaderVersion) {
   return EndBelowReserve(chip, LayoutOf(chip, bootloaderVersion).reserve);
 }
 
-int32_t ProgramEnd(const ChipInfo& chip) {
-  return EndBelowReserve(chip, ChipLayout.reserve);
-}
-
-void ResetChipLayout() {
-  ChipLayout = InitialLayout;
+int32_t ChipLayoutSelection::ProgramEnd(const ChipInfo& chip) const {
+  return EndBelowReserve(chip, layout_.reserve);
 }

@@ -16,6 +16,8 @@ struct ChipLayoutRecord {
   int32_t jumpLength;
 };
 
+constexpr ChipLayoutRecord InitialChipLayout = {1, 0, {0x80, 0xEF, 0x3F, 0xF0, 0, 0, 0, 0}, 8};
+
 // Constants of one supported chip code.
 struct ChipInfo {
   uint8_t chipCode;
@@ -37,17 +39,24 @@ struct FamilyInfo {
   int32_t imageCodesOffset;  // image bytes holding the print index and then the preparation code
 };
 
-extern ChipLayoutRecord ChipLayout;
-
 const FamilyInfo& FamilyFacts(ChipFamily family);
 
 // Null for a chip code that is not supported.
 const ChipInfo* FindChip(uint8_t chipCode);
-void SelectChipLayout(uint8_t chipCode, uint8_t bootloaderVersion);
 // The layout of a supported chip under a bootloader version.
 ChipLayoutRecord LayoutOf(const ChipInfo& chip, uint8_t bootloaderVersion);
 // First address the application may not reach, for the chip under a bootloader version.
 int32_t ProgramEnd(const ChipInfo& chip, uint8_t bootloaderVersion);
-// The same for the chip under the current ChipLayout.
-int32_t ProgramEnd(const ChipInfo& chip);
-void ResetChipLayout();
+
+// The layout chosen for the device of a run, starting from the initial jump; an unknown chip
+// keeps the jump of the layout before.
+class ChipLayoutSelection {
+ public:
+  void Select(uint8_t chipCode, uint8_t bootloaderVersion);
+  const ChipLayoutRecord& Current() const { return layout_; }
+  // First address the application may not reach under the current layout.
+  int32_t ProgramEnd(const ChipInfo& chip) const;
+
+ private:
+  ChipLayoutRecord layout_ = InitialChipLayout;
+};

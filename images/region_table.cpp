@@ -3,7 +3,6 @@
 #include "images/region_table.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "app/build_config.h"
 #include "images/chip_layout.h"
@@ -41,76 +40,83 @@ constexpr Slot Slots[] = {
 };
 // clang-format on
 
-constexpr int PendingColumns = 10;
 constexpr int32_t PendingThreshold = 10;  // a row-0 image counts as pending above this size
 constexpr uint8_t PrintOutsideTable = 255;
 
 // What a multi-device run does when an already written device of the column answers again.
-constexpr uint8_t FollowUpByColumn[PendingColumns] = {0, 0, 0, 0, 0, 0, 2, 2, 0, 1};
+constexpr uint8_t FollowUpByColumn[] = {0, 0, 0, 0, 0, 0, 2, 2, 0, 1};
 
-const ImageDataSet* FindDataSet(uint8_t row, uint8_t column) {
-  const auto end = ImageDataSets + ImageDataSetCount;
-  const auto found = std::find_if(ImageDataSets, end, [&](const ImageDataSet& set) {
-    return set.row == row && set.column == column;
-  });
+const ImageDataSet* FindDataSet(const ImageDataSet* sets, int count, uint8_t row, uint8_t column) {
+  const auto end = sets + count;
+  const auto found = std::find_if(
+      sets, end, [&](const ImageDataSet& set) { return set.row == row && set.column == column; });
   return found == end ? nullptr : found;
 }
 
-void FillSlot(const Slot& slot, const ImageDataSet& data) {
-  RegionDescriptor& record = RegionTable[slot.row][slot.column];
-  record.tailBytes = data.tailBytes;
-  record.tailLength = data.tailLength;
-  record.programBytes = data.programBytes;
-  record.programSize = data.programSize;
-  record.eepromBytes = data.eepromBytes;
-  record.eepromCount = data.eepromCount;
+RegionDescriptor SlotRecord(const Slot& slot, const ImageDataSet& data) {
+  RegionDescriptor record{data.tailBytes,   data.tailLength,  data.programBytes,
+                          data.programSize, data.eepromBytes, data.eepromCount};
   record.plain = slot.codes == SlotCodes::None ? 0 : data.plain;
   if (slot.codes == SlotCodes::PlainAndImageCodes) {
     record.printIndex = data.printIndex;
     record.preparationCode = data.preparationCode;
   }
+  return record;
 }
 
-bool ValidColumn(int column) {
-  return column >= 0 && column < RegionColumns;
-}
-
-void CopyToCurrentImage(const RegionDescriptor& record) {
-  CurrentImage = {record.programBytes, record.programSize, record.eepromBytes,
-                  record.eepromCount,  record.tailBytes,   record.tailLength,
-                  record.plain,        record.printIndex,  record.preparationCode};
+bool ValidCell(int row, int column) {
+  return row >= 0 && row < RegionRows && column >= 0 && column < RegionColumns;
 }
 
 }  // namespace
 
-RegionDescriptor RegionTable[RegionRows][RegionColumns];
-CurrentImageRecord CurrentImage;
-int8_t PendingImageCount;
-uint8_t ScramblingEnabled = 1;
+RegionTable::RegionTable() : records_(RegionRows * RegionColumns) {}
 
-int8_t BuildRegionTable() {
-  for (auto& row : RegionTable) {
-    for (RegionDescriptor& record : row) record.programSize = 0;
-  }
+RegionTable RegionTable::FromDataSets(const ImageDataSet* sets, int count) {
+  RegionTable table;
   for (const Slot& slot : Slots) {
-    if (const ImageDataSet* data = FindDataSet(slot.dataRow, slot.column)) FillSlot(slot, *data);
+    if (const ImageDataSet* data = FindDataSet(sets, count, slot.dataRow, slot.column)) {
+      table.Fill(slot.row, slot.column, SlotRecord(slot, *data));
+    }
   }
-  return MarkPendingImages();
+  return table;
 }
 
-int8_t MarkPendingImages() {
-  PendingImageCount = 0;
-  for (int column = 0; column < PendingColumns; ++column) {
-    RegionDescriptor& record = RegionTable[0][column];
-    if (record.programSize > PendingThreshold) {
-      record.pendingMark = 1;
-      ++PendingImageCount;
-    } else {
-      record.pendingMark = -1;
-    }
-    record.followUp = FollowUpByColumn[column];
+const RegionDescriptor& RegionTable::At(int row, int column) const {
+  static constexpr RegionDescriptor Empty{};
+  return ValidCell(row, column) ? records_[row * RegionColumns + column] : Empty;
+}
+
+void RegionTable::Fill(int row, int column, const RegionDescriptor& record) {
+  if (ValidCell(row, column)) records_[row * RegionColumns + column] = record;
+}
+
+RegionTable BuildRegionTable() {
+  return RegionTable::FromDataSets(ImageDataSets, ImageDataSetCount);
+}
+
+int PendingImages::MarkAll(const RegionTable& table) {
+  count_ = 0;
+  for (int column = 0; column < Columns; ++column) {
+    const bool pending = table.At(0, column).programSize > PendingThreshold;
+    marks_[column] = pending ? 1 : -1;
+    count_ += pending ? 1 : 0;
   }
-  return PendingImageCount;
+  return count_;
+}
+
+int8_t PendingImages::Mark(int column) const {
+  return column >= 0 && column < Columns ? marks_[column] : -1;
+}
+
+void PendingImages::Done(int column) {
+  if (column < 0 || column >= Columns) return;
+  if (marks_[column] > 0) --count_;
+  marks_[column] = 0;
+}
+
+uint8_t PendingImages::FollowUp(int column) const {
+  return column >= 0 && column < Columns ? FollowUpByColumn[column] : 0;
 }
 
 uint8_t ChipColumn(uint8_t chipCode) {
@@ -118,36 +124,13 @@ uint8_t ChipColumn(uint8_t chipCode) {
   return chip ? chip->column : 0;
 }
 
-uint8_t SelectImage(uint8_t chipCode, uint8_t printIndex) {
+CurrentImageRecord SelectImage(const RegionTable& table, uint8_t chipCode, uint8_t printIndex) {
   const uint8_t column = ChipColumn(chipCode);
   const int row = printIndex == PrintOutsideTable ? 0 : printIndex;
-  const RegionDescriptor& record = RegionTable[row][column];
-  CopyToCurrentImage(record.programSize > 1 ? record : RegionTable[0][column]);
-  return column;
-}
-
-int8_t PendingMark(int column) {
-  return ValidColumn(column) ? RegionTable[0][column].pendingMark : -1;
-}
-
-void MarkImageDone(int column) {
-  if (!ValidColumn(column)) return;
-  int8_t& mark = RegionTable[0][column].pendingMark;
-  if (mark > 0) --PendingImageCount;
-  mark = 0;
-}
-
-uint8_t FollowUp(int column) {
-  return ValidColumn(column) ? RegionTable[0][column].followUp : 0;
+  const RegionDescriptor& record = table.At(row, column);
+  return record.programSize > 1 ? record : table.At(0, column);
 }
 
 uint8_t ScrambleKey(uint8_t address, uint8_t enable) {
   return enable ? ScrambleKeyWith(TheBuildConfig.scrambleConstant, address) : 0;
-}
-
-void ResetRegionState() {
-  for (auto& row : RegionTable) std::fill(std::begin(row), std::end(row), RegionDescriptor{});
-  CurrentImage = {};
-  PendingImageCount = 0;
-  ScramblingEnabled = 1;
 }

@@ -1,52 +1,73 @@
-// The carried images of the build and the table that selects one by board (print) and chip column;
-// pending marks for multi-device runs and the scramble key of inserted bytes.
+// The carried images of the build and the table that selects one by board (print) and chip column,
+// built once per build and read through a const reference; the pending marks of multi-device runs.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct ImageDataSet;
 
 struct RegionDescriptor {
-  uint8_t* tailBytes;
-  int32_t tailLength;
-  uint8_t* programBytes;  // a run only reads them: the jump goes into its first frame
-  int32_t programSize;    // 1 or less: no image
-  uint8_t* eepromBytes;
-  int32_t eepromCount;
-  int8_t plain;  // 0: program bytes stored scrambled
-  uint8_t printIndex;
-  uint8_t preparationCode;
-  int8_t pendingMark;  // row 0: 1 pending, -1 (255) no image, 0 written
-  uint8_t followUp;    // row 0: 0 program again, 1 pause, 2 closing frames
+  const uint8_t* tailBytes = nullptr;
+  int32_t tailLength = 0;
+  const uint8_t* programBytes = nullptr;  // a run only reads them: the jump goes into its frame
+  int32_t programSize = 0;                // 1 or less: no image
+  const uint8_t* eepromBytes = nullptr;
+  int32_t eepromCount = 0;
+  int8_t plain = 0;  // 0: program bytes stored scrambled
+  uint8_t printIndex = 0;
+  uint8_t preparationCode = 0;
 };
 
 constexpr int RegionRows = 255;
 constexpr int RegionColumns = 47;
 
-// The copy of the selected record that the programming run works on.
-struct CurrentImageRecord {
-  uint8_t* programBytes;
-  int32_t programSize;
-  uint8_t* eepromBytes;
-  int32_t eepromCount;
-  uint8_t* tailBytes;
-  int32_t tailLength;
-  int32_t plain;
-  uint8_t printIndex;
-  uint8_t preparationCode;
+// The image a programming run works on: a copy of the selected record, whose codes the run reads
+// from inside a scrambled image.
+using CurrentImageRecord = RegionDescriptor;
+
+class RegionTable {
+ public:
+  RegionTable();
+  // The table of the data sets a build carries, in the slots the build fills.
+  static RegionTable FromDataSets(const ImageDataSet* sets, int count);
+
+  const RegionDescriptor& At(int row, int column) const;
+  // For the builder and for tests that carry images of their own.
+  void Fill(int row, int column, const RegionDescriptor& record);
+
+ private:
+  std::vector<RegionDescriptor> records_;
 };
 
-extern RegionDescriptor RegionTable[RegionRows][RegionColumns];
-extern CurrentImageRecord CurrentImage;
-extern int8_t PendingImageCount;
-extern uint8_t ScramblingEnabled;
+// The images of a multi-device run still to be written, by row-0 column, and what an already
+// written device of a column gets when it answers again. Lives as long as the production line.
+class PendingImages {
+ public:
+  // Marks every column whose row-0 image is large enough to write; returns how many.
+  int MarkAll(const RegionTable& table);
+  // 1 pending, -1 no image, 0 written.
+  int8_t Mark(int column) const;
+  void Done(int column);
+  // 0 program again, 1 pause, 2 closing frames.
+  uint8_t FollowUp(int column) const;
+  int Count() const { return count_; }
 
-int8_t BuildRegionTable();
-int8_t MarkPendingImages();
+ private:
+  static constexpr int Columns = 10;
+  int8_t marks_[Columns] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int count_ = 0;
+};
+
+// The table of the images this build carries.
+RegionTable BuildRegionTable();
+
 uint8_t ChipColumn(uint8_t chipCode);
-uint8_t SelectImage(uint8_t chipCode, uint8_t printIndex);
-int8_t PendingMark(int column);
-void MarkImageDone(int column);
-uint8_t FollowUp(int column);
-uint8_t ScrambleKey(uint8_t address, uint8_t enable);
+// The image for the chip and board: the board's own, else the column's row-0 image.
+CurrentImageRecord SelectImage(const RegionTable& table, uint8_t chipCode, uint8_t printIndex);
+// The carried images are stored scrambled.
+constexpr uint8_t ScramblingEnabled = 1;
 
-// Back to the state at program start (empty table, no current image, scrambling on).
-void ResetRegionState();
+// The key of the build that scrambles the image bytes of the frame at an address ending in
+// `address`; 0 when `enable` is 0.
+uint8_t ScrambleKey(uint8_t address, uint8_t enable);

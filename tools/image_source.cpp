@@ -14,7 +14,7 @@ std::string RegionName(const char* region, const BuiltImage& image) {
 }
 
 void WriteArray(std::ostream& out, const std::string& name, const std::vector<uint8_t>& bytes) {
-  out << "uint8_t " << name << "[" << bytes.size() << "] = {";
+  out << "const uint8_t " << name << "[" << bytes.size() << "] = {";
   for (size_t i = 0; i < bytes.size(); ++i) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x,", bytes[i]);
@@ -36,7 +36,7 @@ void WriteImageSource(std::ostream& out, const std::vector<BuiltImage>& images,
     WriteArray(out, RegionName("tail", image), image.tail);
     out << "\n";
   }
-  out << "}  // namespace\n\nImageDataSet ImageDataSets[] = {\n";
+  out << "}  // namespace\n\nconst ImageDataSet ImageDataSets[] = {\n";
   for (const BuiltImage& image : images) {
     out << "    {" << +image.row << ", " << +image.column << ", " << RegionName("program", image)
         << ", " << image.program.size() << ", " << RegionName("eeprom", image) << ", "

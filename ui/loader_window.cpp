@@ -166,21 +166,15 @@ TForm6::TForm6() : TForm("Form6") {
   UseStoredLoaderPort(TheProgramPort().device, ReadSetting("com", 2));
   if (TheProgramPort().device.opened < 0) Label1.SetCaption("Port not valid. Select a new port.");
 
-  const char* identity = DisplayIdentity();
-  if (ContainsKeyword(identity, TheBuildConfig.wakeSelector2Keyword)) WakeSelector = 2;
-  if (ContainsAnyKeyword(identity, TheBuildConfig.wakeSelector1Keywords)) {
-    WakeSelector = 1;
+  if (session.Options().wakeSelector == 1) {
     Image1.Hide();
     SetCaption(caption + "   -(N)-");
   } else {
     Image1.Show();
   }
-
-  BuildRegionTable();
 }
 
 TForm6::~TForm6() {
-  RemoveWindowEvents(runEvents);
   if (Form6 == this) Form6 = nullptr;
 }
 
@@ -198,15 +192,14 @@ void TForm6::clearLabel() {
 void TForm6::Button1Click() {
   run.Run([this] {
     clearLabel();
-    UseWindowEvents(runEvents);
-    if (SearchDevice() == 0) PrgMode();
+    session.Update();
   });
 }
 
 // The progress bar stays red until the next search sets its state again.
 void TForm6::Button2Click() {
   runEvents.Idle();
-  AbortRequested = 1;
+  session.RequestStop();
   ProgressBar1.SetState(pbsError);
 }
 

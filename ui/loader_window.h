@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "engine/update_session.h"
 #include "forms/controls.h"
 #include "serial/port_open.h"
+#include "ui/program_engine.h"
 #include "ui/window_events.h"
 #include "ui/window_run.h"
 
@@ -35,6 +37,7 @@ class TForm6 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem ChangePort1{this, "ChangePort1"};
   LoaderEvents runEvents{*this};
+  UpdateSession session{ProgramLink(), runEvents, CarriedImages(), LoaderSessionOptions()};
   WindowRun run{*this, Button1, ChangePort1, [this] { Button2Click(); }};
 
   void clearLabel();

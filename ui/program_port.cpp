@@ -20,15 +20,9 @@ ProgramPort& TheProgramPort() {
 ProgramPort& NewProgramPort(SystemPlaces places) {
   EndProgramPort();
   Slot() = std::make_unique<ProgramPort>(std::move(places));
-  ConnectProgramLink();
   return *Slot();
 }
 
-void ConnectProgramLink() {
-  SetLink(&TheProgramPort().link);
-}
-
 void EndProgramPort() {
-  SetLink(nullptr);
   Slot().reset();
 }

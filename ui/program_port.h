@@ -16,10 +16,8 @@ struct ProgramPort {
 
 // The program port of the windows; one on the system's own devices is made on first use.
 ProgramPort& TheProgramPort();
-// Replaces the program port with a fresh one (the ports of the old one are closed first) and
-// installs its link in the engine: at the start of a run of the windows.
+// Replaces the program port with a fresh one (the ports of the old one are closed first): at the
+// start of a run of the windows.
 ProgramPort& NewProgramPort(SystemPlaces places = {});
-// Installs the program port's link in the engine.
-void ConnectProgramLink();
-// Closes the program port's ports and leaves the engine without a link.
+// Closes the program port's ports.
 void EndProgramPort();

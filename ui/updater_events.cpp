@@ -92,5 +92,5 @@ void UpdaterEvents::ShowWritten() {
 void UpdaterEvents::ShowImageProblem(const std::string& text) {
   ShowStatus(text.c_str(), clRed, 0);
   statusBar.SetPanelText(devicePanel, "Warning");
-  Identified(CurrentIdentification());
+  Identified(form.session.CurrentIdentification());
 }

@@ -142,27 +142,22 @@ TForm1::TForm1() : TForm("Form1") {
 
   TheProgramPort().device.configured = PortFromSetting(ReadSetting("com", 0));
   ArrangeFirstOpening();
-  BuildRegionTable();
   ShowPortPanel(StatusBar1);
   setupPending = false;
 }
 
 TForm1::~TForm1() {
-  RemoveWindowEvents(runEvents);
   if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::Button1Click() {
-  run.Run([this] {
-    UseWindowEvents(runEvents);
-    if (SearchDevice() == 0) PrgMode();
-  });
+  run.Run([this] { session.Update(); });
 }
 
 // Update shows again only once the engine has reported the abort.
 void TForm1::Button2Click() {
   Button2.Hide();
-  AbortRequested = 1;
+  session.RequestStop();
 }
 
 void TForm1::S1Click() {

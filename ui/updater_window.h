@@ -2,7 +2,9 @@
 // four-panel status bar and the identification and outcome labels. Created in every variant.
 #pragma once
 
+#include "engine/update_session.h"
 #include "forms/controls.h"
+#include "ui/program_engine.h"
 #include "ui/window_events.h"
 #include "ui/window_run.h"
 
@@ -25,6 +27,7 @@ class TForm1 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem S1{this, "S1"};
   UpdaterEvents runEvents{*this};
+  UpdateSession session{ProgramLink(), runEvents, CarriedImages(), {}};
   WindowRun run{*this, Button1, S1, [this] { Button2Click(); }};
   // Until the constructor has put the buttons in place, a status leaves them alone; behind another
   // variant's main window it never does.

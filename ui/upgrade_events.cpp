@@ -44,7 +44,7 @@ void UpgradeEvents::EepromByte(int32_t index) {
 // A run that failed or was stopped leaves the counter where the line stood: a full bar would
 // read as a finished line.
 void UpgradeEvents::ImagesLeft(int remaining) {
-  if (LastRunResult().code < RunCode::Written) return;
+  if (form.session.LastResult().code < RunCode::Written) return;
   form.ProgressBar2.SetPosition(form.ProgressBar2.max - remaining);
 }
 

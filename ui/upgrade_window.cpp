@@ -96,12 +96,9 @@ TForm5::TForm5() : TForm("Form5") {
 
   TheProgramPort().device.configured = PortFromSetting(ReadSetting("com", 1));
   ArrangeFirstOpening();
-  BuildRegionTable();
   ShowPortPanel(StatusBar1);
 
-  WakeSelector = UpgradeWakeSelector;
-  MultiDeviceMode = ContainsKeyword(DisplayIdentity(), TheBuildConfig.multiDeviceKeyword) ? 1 : 0;
-  if (MultiDeviceMode) {
+  if (session.Options().multiDevice) {
     // The image counter takes the right end of the progress row, 5 pixels apart.
     ProgressBar1.SetWidth(ProgressBar1.width - (ProgressBar2.width + 5));
     ProgressBar2.Show();
@@ -109,7 +106,6 @@ TForm5::TForm5() : TForm("Form5") {
 }
 
 TForm5::~TForm5() {
-  RemoveWindowEvents(runEvents);
   if (Form5 == this) Form5 = nullptr;
 }
 
@@ -117,20 +113,19 @@ void TForm5::Button1Click() {
   // The port stays put over the whole line of devices, not just over each write.
   run.Run([this] {
     ProgressBar2.SetMin(0);
-    ProgressBar2.SetMax(MarkPendingImages() + 1);
+    ProgressBar2.SetMax(pending.MarkAll(CarriedImages()) + 1);
     ProgressBar2.SetPosition(0);
     ProgressBar2.SetState(pbsNormal);
-    UseWindowEvents(runEvents);
-    int8_t remaining = 0;
+    int remaining = 0;
     do {
-      remaining = SearchDevice() == 0 ? static_cast<int8_t>(PrgMode()) : 0;
+      remaining = session.SearchDevice() == SearchResult::Found ? session.ProgramDevice() : 0;
     } while (remaining != 0);
   });
 }
 
 void TForm5::Button2Click() {
   runEvents.Idle();
-  AbortRequested = 1;
+  session.RequestStop();
 }
 
 void TForm5::SerialPort1Click() {

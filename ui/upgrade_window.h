@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "engine/update_session.h"
 #include "forms/controls.h"
+#include "ui/program_engine.h"
 #include "ui/window_events.h"
 #include "ui/window_run.h"
 
@@ -24,6 +26,10 @@ class TForm5 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem SerialPort1{this, "SerialPort1"};
   UpgradeEvents runEvents{*this};
+  // The production line's images still to be written.
+  PendingImages pending;
+  UpdateSession session{ProgramLink(), runEvents, CarriedImages(), UpgradeSessionOptions(),
+                        &pending};
   WindowRun run{*this, Button1, SerialPort1, [this] { Button2Click(); }};
 
   void Button1Click();

@@ -3,6 +3,7 @@
 
 #include "forms/design.h"
 #include "images/catalogue.h"
+#include "ui/program_engine.h"
 #include "ui/window_instances.h"
 
 namespace {
@@ -53,5 +54,5 @@ void TForm4::Button1Click() {
 }
 
 void TForm4::FillCatalogue() {
-  for (const std::string& line : CatalogueLines()) ListBox1.AddItem(line);
+  for (const std::string& line : CatalogueLines(CarriedImages())) ListBox1.AddItem(line);
 }

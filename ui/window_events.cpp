@@ -102,11 +102,3 @@ void WindowEvents::Finished(const RunResult& result) {
       break;
   }
 }
-
-void UseWindowEvents(RunEvents& events) {
-  SetRunEvents(&events);
-}
-
-void RemoveWindowEvents(RunEvents& events) {
-  if (&Events() == &events) SetRunEvents(nullptr);
-}

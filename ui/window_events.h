@@ -100,7 +100,3 @@ class LoaderEvents : public WindowEvents {
 
   TForm6& form;
 };
-
-// Installs a window's events for the update it starts; RemoveWindowEvents when it goes away.
-void UseWindowEvents(RunEvents& events);
-void RemoveWindowEvents(RunEvents& events);

@@ -14,7 +14,9 @@
 #include "cli/outcome.h"
 #include "engine/run_events.h"
 #include "forms/headless/headless.h"
+#include "images/region_table.h"
 #include "settings/settings_store.h"
+#include "tests/engine/fake_link.h"
 #include "tests/ui/refusing_device.h"
 #include "tests/ui/window_test.h"
 #include "ui/status.h"
@@ -181,13 +183,24 @@ TEST_F(Cli, OnlyAWrittenDeviceWithNoImageLeftCountsAsSuccess) {
     EXPECT_EQ(OutcomeWords(result), c.words);
   }
 
+  // The Updater's session over a scripted chip 66 that takes a plain 130-byte image.
   TForm1 updater;
+  FakeLink link;
+  link.identification = {0x56, 0x05, 66, 0x00, 0x00, 0x4B};
+  uint8_t program[130] = {};
+  uint8_t tail[4] = {};
+  RegionTable images;
+  images.Fill(0, 0, RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0});
+  updater.session.UseLink(link);
+  updater.session.UseImages(images);
   ShowStatus(" Program Ok ", clGreen, 1);
-  EXPECT_FALSE(RunSucceeded()) << "a caption is no outcome";
-  FinishRun(RunCode::Written, " Program Ok ");
-  EXPECT_TRUE(RunSucceeded());
-  FinishRun(RunCode::NoResponse, " not Response ");
-  EXPECT_FALSE(RunSucceeded());
+  EXPECT_FALSE(RunSucceeded(updater.session)) << "a caption is no outcome";
+  updater.session.Update();
+  EXPECT_TRUE(RunSucceeded(updater.session));
+  link.faults = {{Fault::Silent, 0}};
+  updater.session.Update();
+  EXPECT_EQ(updater.session.LastResult().code, RunCode::NoResponse);
+  EXPECT_FALSE(RunSucceeded(updater.session));
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include "engine/frame_plan.h"
 #include "engine/frame_writer.h"
 #include "engine/reply.h"
+#include "engine/run_state.h"
 #include "forms/application.h"
 #include "images/chip_layout.h"
 #include "images/region_table.h"
 #include "pty_peer.h"
 #include "recording_backend.h"
+#include "ui/program_engine.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/window_instances.h"
@@ -35,22 +37,24 @@ Bytes WithChecksum(Bytes frame) {
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetReplyState();
     ResetStatusState();
     SetFormsBackend(&backend);
     form = std::make_unique<TForm1>();
     Form1 = form.get();
-    UseWindowEvents(form->runEvents);
+    run.events = &form->runEvents;
+    run.link = &peer.link();
+    backend.onStop = [this] { run.stopRequested = true; };
   }
   void TearDown() override {
     Form1 = nullptr;
     form.reset();
     SetFormsBackend(nullptr);
   }
-  ResultCode Send(Bytes frame) {
-    FrameSender sender;
+  FrameResult Send(Bytes frame) {
+    FrameSender sender(run);
     return sender.Send(std::move(frame));
   }
+  ReplyEvent WaitReply(int milliseconds) { return ::WaitReply(run, milliseconds); }
   std::vector<std::string> Resends() {
     std::vector<std::string> resends;
     for (const std::string& text : backend.messages) {
@@ -68,11 +72,14 @@ class ExchangeTest : public ::testing::Test {
   RecordingBackend backend;
   std::unique_ptr<TForm1> form;
   PtyPeer peer;
+  RunEvents silent;
+  RegionTable images;
+  RunState run{ProgramLink(), silent, images, {}, nullptr};
 };
 
 TEST_F(ExchangeTest, AcknowledgedFrameGoesOutOnceWithItsChecksum) {
   peer.Run({{6, Ack}});
-  EXPECT_EQ(Send({0x40, 0x00, 0x12, 0x01, 0x00}), 0);
+  EXPECT_EQ(Send({0x40, 0x00, 0x12, 0x01, 0x00}), FrameResult::Taken);
   EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{{0x40, 0x00, 0x12, 0x01, 0x00, 0xAD}}));
   EXPECT_TRUE(Resends().empty());
 }
@@ -81,10 +88,10 @@ TEST_F(ExchangeTest, AcknowledgedFrameGoesOutOnceWithItsChecksum) {
 // that frame goes out again first.
 TEST_F(ExchangeTest, RefusalBeforeTheNextFrameSendsTheLastFrameAgain) {
   peer.Run({{3, Ack}, {3, Ack}, {3, Ack}});
-  FrameSender sender;
-  ASSERT_EQ(sender.Send({0x01, 0x02}), 0);
+  FrameSender sender(run);
+  ASSERT_EQ(sender.Send({0x01, 0x02}), FrameResult::Taken);
   Arrive(Refuse);
-  ASSERT_EQ(sender.Send({0x03, 0x04}), 0);
+  ASSERT_EQ(sender.Send({0x03, 0x04}), FrameResult::Taken);
   EXPECT_EQ(peer.Frames(),
             (std::vector<Bytes>{WithChecksum({0x01, 0x02}), WithChecksum({0x01, 0x02}),
                                 WithChecksum({0x03, 0x04})}));
@@ -92,7 +99,7 @@ TEST_F(ExchangeTest, RefusalBeforeTheNextFrameSendsTheLastFrameAgain) {
 
 TEST_F(ExchangeTest, RefusalThenSilenceIsNoResponse) {
   peer.Run({{3, Refuse}, {3, {}}});
-  EXPECT_EQ(Send({0x01, 0x02}), -1);
+  EXPECT_EQ(Send({0x01, 0x02}), FrameResult::NoReply);
   std::vector<Bytes> frames = peer.Frames();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], frames[1]);
@@ -102,7 +109,7 @@ TEST_F(ExchangeTest, RefusalThenSilenceIsNoResponse) {
 TEST_F(ExchangeTest, FiveRefusalsAreAChecksumError) {
   peer.Run({{3, Refuse}, {3, Refuse}, {3, Refuse}, {3, Refuse}, {3, Refuse}});
   auto start = Clock::now();
-  EXPECT_EQ(Send({0x01, 0x02}), -3);
+  EXPECT_EQ(Send({0x01, 0x02}), FrameResult::Refused);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(25))
       << "each refusal waits out a slice";
   EXPECT_EQ(peer.Frames().size(), 5u);
@@ -116,7 +123,7 @@ TEST_F(ExchangeTest, StopDuringTheWaitEndsWithoutAnotherSend) {
   backend.stopAt = 3;
   peer.Run({{3, {}}});
   auto start = Clock::now();
-  EXPECT_EQ(Send({0x01, 0x02}), -2);
+  EXPECT_EQ(Send({0x01, 0x02}), FrameResult::Stopped);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
   EXPECT_EQ(backend.pumps, 3);
   EXPECT_EQ(peer.Frames().size(), 1u);
@@ -144,21 +151,21 @@ TEST_F(ExchangeTest, RefusedWaitLastsItsWholeSlice) {
 TEST_F(ExchangeTest, AcknowledgementWinsOverARefusalOfTheSameSlice) {
   peer.Send({0x4E, 0x4B});
   EXPECT_EQ(WaitReply(100), ReplyEvent::Acknowledged);
-  EXPECT_EQ(ReplyParser.refusalReceived, 1) << "left for the next sender to clear";
+  EXPECT_EQ(run.parser.refusalReceived, 1) << "left for the next sender to clear";
 }
 
 TEST_F(ExchangeTest, WaitShorterThanOneSliceReadsNothing) {
   peer.Send(Ack);
   EXPECT_EQ(WaitReply(4), ReplyEvent::Nothing);
-  EXPECT_EQ(ReplyParser.ackReceived, 0);
+  EXPECT_EQ(run.parser.ackReceived, 0);
   EXPECT_EQ(WaitReply(100), ReplyEvent::Acknowledged);
 }
 
 TEST_F(ExchangeTest, PendingStopWinsOverAnAnswer) {
-  AbortRequested = 1;
+  run.stopRequested = true;
   peer.Send(Ack);
   EXPECT_EQ(WaitReply(100), ReplyEvent::Stopped);
-  EXPECT_EQ(AbortRequested, 0);
+  EXPECT_FALSE(run.stopRequested);
 }
 
 TEST_F(ExchangeTest, SilentWaitCountsItsSlicesAndProcessesMessagesInEach) {
@@ -174,21 +181,21 @@ TEST_F(ExchangeTest, VanishedDeviceIsSilenceWithoutSpinning) {
   EXPECT_EQ(WaitReply(100), ReplyEvent::Nothing);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(backend.pumps, 20);
-  EXPECT_EQ(Send({0x01}), -1);
+  EXPECT_EQ(Send({0x01}), FrameResult::NoReply);
 }
 
 // A frame the port cannot take gets no answer: the send fails as no response at once, without
 // waiting out the 2000 ms of a reply.
 TEST_F(ExchangeTest, AFrameThatCannotBeSentIsNoResponseWithoutAWait) {
   peer.Vanish();
-  EXPECT_EQ(Send({0x01, 0x02}), -1);
+  EXPECT_EQ(Send({0x01, 0x02}), FrameResult::NoReply);
   EXPECT_EQ(backend.pumps, 0);
   EXPECT_TRUE(Resends().empty());
 }
 
 TEST_F(ExchangeTest, SumFramesGoOutWithoutWaiting) {
-  SendFollowUpFrame();
-  SendAccessFrame();
+  SendFollowUpFrame(run);
+  SendAccessFrame(run);
   std::vector<Bytes> expected{{0x04, 0x00, 0x00, 0x04}};
   peer.Run({{4, {}}, {19, {}}});
   std::vector<Bytes> frames = peer.Frames();
@@ -206,11 +213,11 @@ TEST_F(ExchangeTest, SumFramesGoOutWithoutWaiting) {
 TEST_F(ExchangeTest, RepliesWaitingBeforeASendAnswerNothing) {
   const Bytes a{0x01, 0x02}, b{0x03, 0x04}, c{0x05, 0x06};
   peer.Run({{3, Ack}, {3, Refuse}, {3, Ack}, {3, Ack}});
-  EXPECT_EQ(Send(a), 0);
+  EXPECT_EQ(Send(a), FrameResult::Taken);
   Arrive(Ack);
-  EXPECT_EQ(Send(b), 0);
+  EXPECT_EQ(Send(b), FrameResult::Taken);
   Arrive(Refuse);
-  EXPECT_EQ(Send(c), 0);
+  EXPECT_EQ(Send(c), FrameResult::Taken);
   EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{WithChecksum(a), WithChecksum(b), WithChecksum(b),
                                                WithChecksum(c)}));
   EXPECT_EQ(Resends(), (std::vector<std::string>{"Resend 0"}));
@@ -225,9 +232,9 @@ TEST_F(ExchangeTest, ReleaseRecordCutOffBeforeAFrameIsForgotten) {
   const Bytes cuts[] = {{0x52}, {0x52, 0x1C}, {0x52, 0x1C, 0x00, 'r', 'r'}, whole};
   peer.Run({{3, Ack}, {3, Ack}, {3, Ack}, {3, Ack}});
   for (const Bytes& cut : cuts) {
-    for (uint8_t b : identification) ParseReplyByte(b);
-    for (uint8_t b : cut) ParseReplyByte(b);
-    EXPECT_EQ(Send({0x01, 0x02}), 0) << cut.size() << " record bytes";
+    for (uint8_t b : identification) ParseReplyByte(run.device, run.parser, b);
+    for (uint8_t b : cut) ParseReplyByte(run.device, run.parser, b);
+    EXPECT_EQ(Send({0x01, 0x02}), FrameResult::Taken) << cut.size() << " record bytes";
   }
   EXPECT_EQ(peer.Frames().size(), 4u);
 }
@@ -271,7 +278,7 @@ class ExchangeOverASlowLine : public ExchangeTest,
 TEST_P(ExchangeOverASlowLine, EveryAnswerIsTakenButAStrayKLosesToARefusal) {
   const AnswerCase& c = GetParam();
   peer.Run(c.device);
-  EXPECT_EQ(Send(SlowFrame), 0);
+  EXPECT_EQ(Send(SlowFrame), FrameResult::Taken);
   EXPECT_EQ(peer.Frames().size(), c.sends);
   EXPECT_TRUE(peer.Quiet(50));
   EXPECT_EQ(Resends(), c.resends);
@@ -287,7 +294,7 @@ class WriteImageTest : public ExchangeTest {
     ExchangeTest::SetUp();
     for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
   }
-  ResultCode Write() {
+  FrameResult Write() {
     const ChipLayoutRecord layout = LayoutOf(*FindChip(66), 5);
     ImageWrite write;
     write.program = program;
@@ -299,7 +306,7 @@ class WriteImageTest : public ExchangeTest {
     write.plain = true;
     write.geometry = {64, layout.addressUnit, false};
     write.programEnd = 0x7E40;
-    return WriteImage(write);
+    return WriteImage(run, write);
   }
 
   uint8_t program[130];
@@ -309,7 +316,7 @@ class WriteImageTest : public ExchangeTest {
 
 TEST_F(WriteImageTest, WorkedExchangeByteForByte) {
   peer.Run({{69, Ack}, {69, Ack}, {7, Ack}, {69, Ack}, {6, Ack}, {6, Ack}});
-  EXPECT_EQ(Write(), 0);
+  EXPECT_EQ(Write(), FrameResult::Taken);
   Bytes first{0x00, 0x00, 0x00, 0x40, 0x40, 0xEF, 0x3F, 0xF0};
   for (int i = 4; i < 64; ++i) first.push_back(static_cast<uint8_t>(i));
   Bytes second{0x00, 0x00, 0x40, 0x40};
@@ -329,7 +336,7 @@ TEST_F(WriteImageTest, WorkedExchangeByteForByte) {
 
 TEST_F(WriteImageTest, SilentProgramFrameEndsTheWriteWithNotResponse) {
   peer.Run({{69, Ack}, {69, {}}});
-  EXPECT_EQ(Write(), -1);
+  EXPECT_EQ(Write(), FrameResult::NoReply);
   EXPECT_EQ(peer.Frames().size(), 2u);
   EXPECT_TRUE(peer.Quiet(100));
   EXPECT_EQ(Form1->Label2.caption, " not Response ");
@@ -337,7 +344,7 @@ TEST_F(WriteImageTest, SilentProgramFrameEndsTheWriteWithNotResponse) {
 
 TEST_F(WriteImageTest, RefusedEepromFrameIsResentUntilAcknowledged) {
   peer.Run({{69, Ack}, {69, Ack}, {7, Ack}, {69, Ack}, {6, Refuse}, {6, Ack}, {6, Ack}});
-  EXPECT_EQ(Write(), 0);
+  EXPECT_EQ(Write(), FrameResult::Taken);
   std::vector<Bytes> frames = peer.Frames();
   ASSERT_EQ(frames.size(), 7u);
   EXPECT_EQ(frames[4], frames[5]);
@@ -349,14 +356,14 @@ TEST_F(WriteImageTest, RefusedEepromFrameIsResentUntilAcknowledged) {
 TEST_F(WriteImageTest, LateDuplicateKDoesNotAcknowledgeARefusedFrame) {
   bool duplicated = false;
   backend.onPump = [&] {
-    if (duplicated || !ReplyParser.ackReceived) return;
+    if (duplicated || !run.parser.ackReceived) return;
     duplicated = true;
     Arrive(Ack);
   };
   // The first K comes after the frame's time on a 115200 baud line (6.6 ms), so it ends its wait at
   // once, with messages processed while its K is still unreported.
   peer.Run({{69, Ack, 7}, {69, Refuse}, {69, Refuse}, {69, Refuse}, {69, Refuse}, {69, Refuse}});
-  EXPECT_EQ(Write(), -3);
+  EXPECT_EQ(Write(), FrameResult::Refused);
   EXPECT_TRUE(duplicated);
   EXPECT_EQ(peer.Frames().size(), 6u);
   EXPECT_TRUE(peer.Quiet(100));

@@ -1,8 +1,6 @@
 // The programming run in the Updater window against a scripted bootloader: which identifications
 // get the programming-mode byte, which are refused before anything is sent, and what the window
 // shows in its result label and status panels.
-#include "engine/programming_run.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include "engine/frame_plan.h"
 #include "engine/reply.h"
 #include "engine/search.h"
+#include "engine/update_session.h"
 #include "forms/application.h"
 #include "images/chip_layout.h"
 #include "images/names.h"
@@ -78,25 +77,25 @@ const RunCase RunCases[] = {
 class UpdaterRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetReplyState();
     ResetStatusState();
-    ResetRegionState();
-    ResetChipLayout();
-    MultiDeviceMode = 0;
     SetFormsBackend(&backend);
     form = std::make_unique<TForm1>();
     Form1 = form.get();
-    UseWindowEvents(form->runEvents);
+    form->session.UseImages(images);
+    form->session.UseLink(peer.link());
+    backend.onStop = [this] { form->session.RequestStop(); };
     for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
   }
   void TearDown() override {
     Form1 = nullptr;
     form.reset();
     SetFormsBackend(nullptr);
-    ResetRegionState();
   }
+  SearchResult SearchDevice() { return form->session.SearchDevice(); }
+  const DeviceInfoRecord& DeviceInfo() const { return form->session.Device(); }
 
   RecordingBackend backend;
+  RegionTable images;
   std::unique_ptr<TForm1> form;
   PtyPeer peer;
   uint8_t program[130];
@@ -107,16 +106,19 @@ class ProgrammingRun : public UpdaterRun, public ::testing::WithParamInterface<R
 
 TEST_P(ProgrammingRun, SendsAndShowsWhatTheIdentificationAllows) {
   const RunCase& c = GetParam();
-  RegionTable[0][0] = RegionDescriptor{
-      tail, 4, program, c.programSize, nullptr, 0, 1, c.imagePrint, c.imagePreparation, 1, 0};
-  DeviceInfo.chipCode = c.chipCode;
-  DeviceInfo.bootloaderVersion = c.version;
-  DeviceInfo.versionSeen = c.versionSeen;
-  DeviceInfo.printIndex = c.devicePrint;
-  DeviceInfo.preparationCode = c.devicePreparation;
+  images.Fill(0, 0,
+              RegionDescriptor{tail, 4, program, c.programSize, nullptr, 0, 1, c.imagePrint,
+                               c.imagePreparation});
+  DeviceInfoRecord device{};
+  device.chipCode = c.chipCode;
+  device.bootloaderVersion = c.version;
+  device.versionSeen = c.versionSeen;
+  device.printIndex = c.devicePrint;
+  device.preparationCode = c.devicePreparation;
+  form->session.UseDevice(device);
   peer.Run(c.device);
 
-  EXPECT_EQ(PrgMode(), 0);
+  EXPECT_EQ(form->session.ProgramDevice(), 0);
 
   std::vector<int> sizes;
   for (const Bytes& frame : peer.Frames()) sizes.push_back(static_cast<int>(frame.size()));
@@ -133,19 +135,19 @@ class SearchBeforeProgramming : public UpdaterRun {};
 
 TEST_F(SearchBeforeProgramming, WakesUntilAcknowledgedAndLeavesTheProgressBarNormal) {
   peer.Run({{1, {}}, {1, {}}, {1, {0x56, 0x05, 0x42, 0x02, 0x01, 0x4B}}});
-  EXPECT_EQ(SearchDevice(), 0);
+  EXPECT_EQ(SearchDevice(), SearchResult::Found);
   EXPECT_EQ(peer.Frames(), (std::vector<Bytes>{{0xC2}, {0xC2}, {0xC2}}));
   EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Try 2");
   EXPECT_EQ(Form1->ProgressBar1.state, pbsNormal);
   EXPECT_EQ(Form1->ProgressBar1.position, 0);
-  EXPECT_EQ(DeviceInfo.chipCode, 0x42);
-  EXPECT_EQ(DeviceInfo.bootloaderVersion, 5);
+  EXPECT_EQ(DeviceInfo().chipCode, 0x42);
+  EXPECT_EQ(DeviceInfo().bootloaderVersion, 5);
 }
 
 TEST_F(SearchBeforeProgramming, StopLeavesTheProgressBarPausedAtZero) {
   backend.stopAt = 30;
   peer.Run({{1, {}}, {1, {}}});
-  EXPECT_EQ(SearchDevice(), -3);
+  EXPECT_EQ(SearchDevice(), SearchResult::Stopped);
   EXPECT_EQ(peer.Frames().size(), 2u);
   EXPECT_EQ(Form1->Label2.caption, " User Abort !! ");
   EXPECT_EQ(Form1->ProgressBar1.state, pbsPaused);
@@ -158,7 +160,7 @@ TEST_F(SearchBeforeProgramming, StopLeavesTheProgressBarPausedAtZero) {
 TEST_F(SearchBeforeProgramming, BusyDeviceGetsHalfASecondOverItsHundredTries) {
   peer.Run(std::vector<PeerStep>(100, {1, {0x4E}}));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SearchDevice(), -2);
+  EXPECT_EQ(SearchDevice(), SearchResult::NotFound);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(peer.Frames().size(), 100u);
   EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Device not Found");
@@ -171,7 +173,7 @@ TEST_F(SearchBeforeProgramming, ALostDeviceEndsTheSearchAtTheFirstByteNotSent) {
   backend.onPump = [this] {
     if (backend.pumps == 1) peer.Vanish();
   };
-  EXPECT_EQ(SearchDevice(), -2);
+  EXPECT_EQ(SearchDevice(), SearchResult::NotFound);
   EXPECT_EQ(backend.pumps, 20) << "the first try's wait, and no other";
   EXPECT_EQ(Form1->StatusBar1.PanelText(MessagePanel), "Device not Found");
 }
@@ -231,8 +233,9 @@ class TwoPresses : public UpdaterRun, public ::testing::WithParamInterface<Secon
 };
 
 TEST_P(TwoPresses, SkipRangeOfTheFirstDeviceIsNotKeptForTheSecond) {
-  RegionTable[0][6] = RegionDescriptor{
-      tail, 4, image.data(), static_cast<int32_t>(image.size()), nullptr, 0, 1, 0, 0, 1, 0};
+  images.Fill(0, 6,
+              RegionDescriptor{tail, 4, image.data(), static_cast<int32_t>(image.size()), nullptr,
+                               0, 1, 0, 0});
   std::vector<PeerStep> script = Device(ReleaseRecord(28, {0x00, 0x10, 0x00, 0x01}), Blocks - 3);
   const size_t firstDeviceFrames = script.size();
   std::vector<PeerStep> second = Device(GetParam().releaseRecord, Blocks);

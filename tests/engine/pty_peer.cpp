@@ -48,12 +48,10 @@ PtyPeer::PtyPeer() {
   if (table_.OpenPort(0, 115200, 0, 2, 8, 0, 0) == nullptr) {
     throw std::runtime_error("OpenPort failed");
   }
-  SetLink(&link_);
 }
 
 PtyPeer::~PtyPeer() {
   if (thread_.joinable()) thread_.join();
-  SetLink(nullptr);
   table_.ClosePort(0);
   if (master_ >= 0) close(master_);
   close(slave_);

@@ -32,6 +32,8 @@ class PtyPeer {
 
   // Runs the steps on a thread; each frame received is kept for Frames().
   void Run(std::vector<PeerStep> steps);
+  // The engine's link to the peer's port.
+  Link& link() { return link_; }
   // Waits for the script to end (or the port to close) and returns the frames received.
   std::vector<std::vector<uint8_t>> Frames();
   // Sends bytes at once, outside any step.

@@ -19,6 +19,7 @@ class RecordingBackend : public FormsBackend {
   int stopAt = -1;
   std::vector<std::string> messages;
   std::function<void()> onPump;
+  std::function<void()> onStop;  // asks the run in progress to stop
 
   void Changed(TControl& control, Property what) override {
     if (what == Property::PanelText && Form1 != nullptr && &control == &Form1->StatusBar1) {
@@ -27,7 +28,7 @@ class RecordingBackend : public FormsBackend {
     }
   }
   void ProcessMessages() override {
-    if (++pumps == stopAt) AbortRequested = 1;
+    if (++pumps == stopAt && onStop) onStop();
     if (onPump) onPump();
   }
   int ShowMessageBox(const std::string&, const std::string&, unsigned) override {

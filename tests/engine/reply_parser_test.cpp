@@ -8,12 +8,17 @@
 
 namespace {
 
+// A fresh device record and parser for every test, under the names the parser's callers use.
 class ReplyParserTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetReplyState(); }
+  void ParseReplyByte(uint8_t b) { ::ParseReplyByte(DeviceInfo, ReplyParser, b); }
+  void ClearDeviceInfo() { ::ClearDeviceInfo(DeviceInfo); }
   void Feed(const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) ParseReplyByte(b);
   }
+
+  DeviceInfoRecord DeviceInfo{};
+  ReplyParserState ReplyParser{};
 };
 
 TEST_F(ReplyParserTest, CurrentIdentificationIsCommittedByTheAcknowledgement) {

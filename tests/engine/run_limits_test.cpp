@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "app/build_config.h"
-#include "engine/link.h"
-#include "engine/programming_run.h"
 #include "engine/run_events.h"
-#include "engine/search.h"
+#include "engine/update_session.h"
 #include "fake_link.h"
 #include "images/region_table.h"
 #include "images/scramble_key.h"
@@ -67,11 +65,19 @@ class RunLimits : public ::testing::Test {
   // Start-of-program state and a new device on a new link.
   void Fresh() {
     ResetProgramState();
+    session.reset();
     link = std::make_unique<FakeLink>();
-    SetLink(link.get());
     events = IdentifiedEvents{};
-    SetRunEvents(&events);
+    table = RegionTable{};
+    options = SessionOptions{};
   }
+  // The session over this test's link, images and options, made at its first use.
+  UpdateSession& Session() {
+    if (!session) session = std::make_unique<UpdateSession>(*link, events, table, options);
+    return *session;
+  }
+  SearchResult SearchDevice() { return Session().SearchDevice(); }
+  const RunResult& LastRunResult() { return Session().LastResult(); }
 
   // An image of the given size in the chip's own column, for any board (print 0).
   void CarryImage(uint8_t chip, int32_t size, bool plain = true) {
@@ -79,12 +85,13 @@ class RunLimits : public ::testing::Test {
     for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 7 + 3);
     // A scrambled image carries its board at byte 14: 0 once unscrambled.
     if (!plain && size > 15) program[14] = program[15] = ScrambleKey(0, ScramblingEnabled);
-    RegionTable[0][ChipColumn(chip)] = RegionDescriptor{
-        tail, 4, program.data(), size, nullptr, 0, plain ? int8_t{1} : int8_t{0}, 0, 0, 1, 0};
+    table.Fill(0, ChipColumn(chip),
+               RegionDescriptor{tail, 4, program.data(), size, nullptr, 0,
+                                plain ? int8_t{1} : int8_t{0}, 0, 0});
   }
 
   RunCode Update() {
-    if (SearchDevice() == 0) PrgMode();
+    Session().Update();
     return LastRunResult().code;
   }
 
@@ -104,6 +111,9 @@ class RunLimits : public ::testing::Test {
 
   std::unique_ptr<FakeLink> link;
   IdentifiedEvents events;
+  RegionTable table;
+  SessionOptions options;
+  std::unique_ptr<UpdateSession> session;
   std::vector<uint8_t> program;
   uint8_t tail[4] = {0xA1, 0xA2, 0xA3, 0xA4};
 };
@@ -117,9 +127,9 @@ TEST_F(RunLimits, EachWindowAndSelectorWakesWithItsOwnByte) {
   const Case cases[] = {{0, 0xC2}, {1, 0xC6}, {2, 0xC5}, {UpgradeWakeSelector, 0xC5}, {7, 0xC2}};
   for (const Case& c : cases) {
     Fresh();
-    WakeSelector = c.selector;
+    options.wakeSelector = c.selector;
     link->identification = Identification(66, 5);
-    ASSERT_EQ(SearchDevice(), 0);
+    ASSERT_EQ(SearchDevice(), SearchResult::Found);
     EXPECT_EQ(link->writes.at(0), Bytes{c.wake}) << "selector " << int{c.selector};
   }
 }

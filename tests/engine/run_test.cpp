@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/link.h"
-#include "engine/programming_run.h"
 #include "engine/reply.h"
 #include "engine/run_events.h"
-#include "engine/search.h"
+#include "engine/update_session.h"
 #include "fake_link.h"
 #include "images/chip_layout.h"
 #include "images/region_table.h"
@@ -27,9 +25,10 @@ class RecordingEvents : public RunEvents {
   std::function<void()> onPump;
   std::vector<int> resends;
   std::vector<RunCode> outcomes;
+  UpdateSession* session = nullptr;
 
   void ProcessMessages() override {
-    if (++pumps == stopAt) AbortRequested = 1;
+    if (++pumps == stopAt && session != nullptr) session->RequestStop();
     if (onPump) onPump();
   }
   void Resend(int attempt) override { resends.push_back(attempt); }
@@ -45,32 +44,23 @@ std::vector<size_t> Sizes(const std::vector<Bytes>& writes) {
 class EngineRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetReplyState();
-    ResetRunEvents();
-    ResetRegionState();
-    ResetChipLayout();
-    MultiDeviceMode = 0;
-    WakeSelector = 0;
-    SetLink(&link);
-    SetRunEvents(&events);
+    events.session = &session;
     for (int i = 0; i < 130; ++i) program[i] = static_cast<uint8_t>(i);
     // A plain 130-byte image for chip 66: two full frames, a last one of 2 bytes, the fix block.
-    RegionTable[0][0] = RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0, 1, 0};
+    table.Fill(0, 0, RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0});
     link.identification = {0x56, 0x05, 66, 0x00, 0x00, 0x4B};
-  }
-  void TearDown() override {
-    SetLink(nullptr);
-    ResetRunEvents();
-    ResetRegionState();
   }
   // What the Update button starts.
   RunCode Update() {
-    if (SearchDevice() == 0) PrgMode();
+    session.Update();
     return LastRunResult().code;
   }
+  const RunResult& LastRunResult() const { return session.LastResult(); }
 
   FakeLink link;
   RecordingEvents events;
+  RegionTable table;
+  UpdateSession session{link, events, table, {}};
   uint8_t program[130];
   uint8_t tail[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
 };
@@ -166,7 +156,7 @@ TEST_F(EngineRun, SearchEndsWithoutADeviceOrAUsablePort) {
 TEST_F(EngineRun, RefusalRightBehindAKWins) {
   bool refused = false;
   events.onPump = [&] {
-    if (refused || link.frames != 2 || !ReplyParser.ackReceived) return;
+    if (refused || link.frames != 2 || !session.Parser().ackReceived) return;
     refused = true;
     link.Arrive({0x4E}, 0);
   };
@@ -294,8 +284,9 @@ class SkipRangeRun : public EngineRun, public ::testing::WithParamInterface<Skip
 TEST_P(SkipRangeRun, FirstBlockIsNeverSkipped) {
   const SkipCase& c = GetParam();
   std::vector<uint8_t> image(6 * 256, 0x5A);
-  RegionTable[0][6] = RegionDescriptor{
-      tail, 4, image.data(), static_cast<int32_t>(image.size()), nullptr, 0, 1, 0, 0, 1, 0};
+  table.Fill(0, 6,
+             RegionDescriptor{tail, 4, image.data(), static_cast<int32_t>(image.size()), nullptr, 0,
+                              1, 0, 0});
   link.identification = {0x56, 0x09, 0xFE, 0x10, 0x11, 0x4B, 0x52, 28, 0x00};
   link.identification.resize(link.identification.size() + 24, 'r');
   link.identification.insert(
@@ -322,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SkipRangeRun, ::testing::ValuesIn(SkipCases),
 // Chip 71 fills its last block and gets its tail bytes from the fifth on cleared; both the jump
 // and the cleared bytes go into the frames only, so a second press sends the same bytes again.
 TEST_F(EngineRun, SecondPressSendsTheSameBytesAndTheImageStaysAsCarried) {
-  RegionTable[0][8] = RegionDescriptor{tail, 8, program, 130, nullptr, 0, 1, 0, 0, 1, 0};
+  table.Fill(0, 8, RegionDescriptor{tail, 8, program, 130, nullptr, 0, 1, 0, 0});
   link.identification = {0x56, 0x05, 71, 0x00, 0x00, 0x4B};
   const std::vector<uint8_t> carried(program, program + 130);
   const std::vector<uint8_t> carriedTail(tail, tail + 8);

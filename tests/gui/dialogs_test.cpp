@@ -15,6 +15,7 @@
 #include "serial/discovery.h"
 #include "tests/gui/gui_test.h"
 #include "ui/program_port.h"
+#include "ui/program_engine.h"
 #include "ui/serial_setup.h"
 #include "ui/updater_window.h"
 #include "ui/version_dialog.h"
@@ -157,7 +158,7 @@ TEST_F(Dialogs, VersionDialogShowsTheCatalogueUnderTheIdentityAndBuildTime) {
             std::string(DisplayIdentity()) + "   [ " + BuildTime() + " - " + BuildDate() + " ]");
   auto& list = As<QListWidget>(Form4->ListBox1);
   EXPECT_EQ(list.font().family(), "Courier");
-  const std::vector<std::string> lines = CatalogueLines();
+  const std::vector<std::string> lines = CatalogueLines(CarriedImages());
   ASSERT_EQ(list.count(), static_cast<int>(lines.size()));
   EXPECT_EQ(list.item(0)->text(), "Device - Print          - Preparation");
   for (int i = 0; i < list.count(); ++i) EXPECT_EQ(list.item(i)->text().toStdString(), lines[i]);

@@ -39,21 +39,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CatalogueWalk : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetRegionState();
-    BuildRegionTable();
-  }
-  void TearDown() override { ResetRegionState(); }
-
   // A board-specific image of column 6 whose stored codes read as `printIndex` and 0x11.
   void AddBoardImage(int row, uint8_t printIndex) {
     std::vector<uint8_t>& bytes = images_.emplace_back(1026, 0xFF);
     bytes[1024] = printIndex ^ ScrambleKey(0, ScramblingEnabled);
     bytes[1025] = 0x11 ^ ScrambleKey(0, ScramblingEnabled);
-    RegionTable[row][6].programBytes = bytes.data();
-    RegionTable[row][6].programSize = static_cast<int32_t>(bytes.size());
+    SetProgram(row, bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  void SetProgram(int row, const uint8_t* bytes, int32_t size) {
+    RegionDescriptor record = table.At(row, 6);
+    record.programBytes = bytes;
+    record.programSize = size;
+    table.Fill(row, 6, record);
   }
 
+  RegionTable table = BuildRegionTable();
   std::vector<std::vector<uint8_t>> images_;
 };
 
@@ -61,18 +61,18 @@ TEST_F(CatalogueWalk, ListsTheCarriedImageWithTheCodesItHolds) {
   const std::vector<std::string> expected = {"Device - Print          - Preparation",
                                              "-------------------------------------",
                                              "24HJ64 - MOTOR-2[16PIN] - CAN+SPI   [Code:11]"};
-  EXPECT_EQ(CatalogueLines(), expected);
+  EXPECT_EQ(CatalogueLines(table), expected);
 }
 
 TEST_F(CatalogueWalk, RowZeroImageHidesTheBoardImagesOfItsGroup) {
   AddBoardImage(5, 16);
-  EXPECT_EQ(CatalogueLines().size(), 3u);
+  EXPECT_EQ(CatalogueLines(table).size(), 3u);
 }
 
 TEST_F(CatalogueWalk, WithoutRowZeroImageListsBoardImagesInGroupOrder) {
-  RegionTable[0][6].programSize = 1;
+  SetProgram(0, table.At(0, 6).programBytes, 1);
   for (int row : {19, 16, 11, 8, 7, 6, 5}) AddBoardImage(row, row == 19 ? 0 : row);
-  const std::vector<std::string> lines = CatalogueLines();
+  const std::vector<std::string> lines = CatalogueLines(table);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[2], "24HJ64 - CAN-NODE[16PIN] - CAN+SPI   [Code:11]");
   EXPECT_EQ(lines[7], "24HJ64 - MOTOR-2[16PIN] - CAN+SPI   [Code:11]");

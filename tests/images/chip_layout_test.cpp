@@ -19,21 +19,22 @@ struct LayoutCase {
 
 class ChipLayoutByVersion : public testing::TestWithParam<LayoutCase> {
  protected:
-  void SetUp() override { ResetChipLayout(); }
+  ChipLayoutSelection selection;
 };
 
 TEST_P(ChipLayoutByVersion, GivesReserveProgramEndAndJump) {
   const LayoutCase& c = GetParam();
   const ChipInfo* chip = FindChip(c.chipCode);
   ASSERT_NE(chip, nullptr);
-  SelectChipLayout(c.chipCode, c.version);
-  EXPECT_EQ(ChipLayout.addressUnit, c.addressUnit);
+  selection.Select(c.chipCode, c.version);
+  EXPECT_EQ(selection.Current().addressUnit, c.addressUnit);
   if (chip->family == ChipFamily::Pic18) {
-    EXPECT_EQ(ChipLayout.reserve, c.reserve);
+    EXPECT_EQ(selection.Current().reserve, c.reserve);
   }
-  EXPECT_EQ(ProgramEnd(*chip), c.programEnd);
-  ASSERT_EQ(ChipLayout.jumpLength, static_cast<int32_t>(c.jump.size()));
-  EXPECT_EQ(std::vector<uint8_t>(ChipLayout.jumpBytes, ChipLayout.jumpBytes + c.jump.size()),
+  EXPECT_EQ(selection.ProgramEnd(*chip), c.programEnd);
+  ASSERT_EQ(selection.Current().jumpLength, static_cast<int32_t>(c.jump.size()));
+  EXPECT_EQ(std::vector<uint8_t>(selection.Current().jumpBytes,
+                                 selection.Current().jumpBytes + c.jump.size()),
             c.jump);
 }
 
@@ -42,7 +43,7 @@ TEST_P(ChipLayoutByVersion, AsValuesDependOnChipAndVersionOnly) {
   const LayoutCase& c = GetParam();
   const ChipInfo* chip = FindChip(c.chipCode);
   ASSERT_NE(chip, nullptr);
-  SelectChipLayout(c.chipCode == 66 ? 72 : 66, c.version < 5 ? 5 : 4);
+  selection.Select(c.chipCode == 66 ? 72 : 66, c.version < 5 ? 5 : 4);
   EXPECT_EQ(ProgramEnd(*chip, c.version), c.programEnd);
   const ChipLayoutRecord layout = LayoutOf(*chip, c.version);
   EXPECT_EQ(layout.addressUnit, c.addressUnit);
@@ -70,43 +71,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every PIC18 jump but code 70's from version 5 on targets the block right above programEnd.
 TEST(ChipLayout, Pic18JumpTargetsTheBlockAboveProgramEnd) {
+  ChipLayoutSelection selection;
   for (uint8_t code : {66, 67, 68, 69, 70, 71, 72, 199}) {
     for (uint8_t version : {4, 5}) {
       if (code == 70 && version == 5) continue;
-      SelectChipLayout(code, version);
+      selection.Select(code, version);
       const ChipInfo& chip = *FindChip(code);
-      const int32_t target = 2 * (ChipLayout.jumpBytes[0] | ChipLayout.jumpBytes[2] << 8 |
-                                  (ChipLayout.jumpBytes[3] & 0x0F) << 16);
-      EXPECT_EQ(target, ProgramEnd(chip) + chip.blockSize) << int{code} << " v" << int{version};
+      const int32_t target =
+          2 * (selection.Current().jumpBytes[0] | selection.Current().jumpBytes[2] << 8 |
+               (selection.Current().jumpBytes[3] & 0x0F) << 16);
+      EXPECT_EQ(target, selection.ProgramEnd(chip) + chip.blockSize)
+          << int{code} << " v" << int{version};
     }
   }
 }
 
 TEST(ChipLayout, NextRunOnAnotherFamilyReplacesUnitAndJumpLength) {
-  ResetChipLayout();
-  SelectChipLayout(252, 5);
-  SelectChipLayout(66, 5);
-  EXPECT_EQ(ChipLayout.addressUnit, 1);
-  EXPECT_EQ(ChipLayout.jumpLength, 4);
-  EXPECT_EQ(ChipLayout.jumpBytes[0], 0x40);
+  ChipLayoutSelection selection;
+  selection.Select(252, 5);
+  selection.Select(66, 5);
+  EXPECT_EQ(selection.Current().addressUnit, 1);
+  EXPECT_EQ(selection.Current().jumpLength, 4);
+  EXPECT_EQ(selection.Current().jumpBytes[0], 0x40);
 }
 
 TEST(ChipLayout, UnknownCodeKeepsThePreviousJump) {
-  ResetChipLayout();
-  SelectChipLayout(253, 5);
-  SelectChipLayout(255, 4);
-  EXPECT_EQ(ChipLayout.addressUnit, 1);
-  EXPECT_EQ(ChipLayout.reserve, 320);
-  EXPECT_EQ(ChipLayout.jumpLength, 8);
-  EXPECT_EQ(ChipLayout.jumpBytes[1], 0x54);
+  ChipLayoutSelection selection;
+  selection.Select(253, 5);
+  selection.Select(255, 4);
+  EXPECT_EQ(selection.Current().addressUnit, 1);
+  EXPECT_EQ(selection.Current().reserve, 320);
+  EXPECT_EQ(selection.Current().jumpLength, 8);
+  EXPECT_EQ(selection.Current().jumpBytes[1], 0x54);
 }
 
 TEST(ChipLayout, StartsWithTheInitialJump) {
-  SelectChipLayout(66, 5);
-  ResetChipLayout();
-  EXPECT_EQ(ChipLayout.addressUnit, 1);
-  EXPECT_EQ(ChipLayout.jumpLength, 8);
-  EXPECT_EQ(ChipLayout.jumpBytes[0], 0x80);
+  ChipLayoutSelection selection;
+  selection.Select(66, 5);
+  selection = ChipLayoutSelection{};
+  EXPECT_EQ(selection.Current().addressUnit, 1);
+  EXPECT_EQ(selection.Current().jumpLength, 8);
+  EXPECT_EQ(selection.Current().jumpBytes[0], 0x80);
 }
 
 TEST(FindChip, KnowsOnlyTheSupportedCodes) {

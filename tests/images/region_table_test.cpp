@@ -10,11 +10,22 @@ namespace {
 
 class RegionTableTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetRegionState();
-    BuildRegionTable();
+  void SetUp() override { pending.MarkAll(table); }
+  uint8_t Select(uint8_t chipCode, uint8_t printIndex) {
+    image = SelectImage(table, chipCode, printIndex);
+    return ChipColumn(chipCode);
   }
-  void TearDown() override { ResetRegionState(); }
+  // A slot filled by the test.
+  void FillSlot(int row, int column, const uint8_t* bytes, int32_t size) {
+    RegionDescriptor record = table.At(row, column);
+    record.programBytes = bytes;
+    record.programSize = size;
+    table.Fill(row, column, record);
+  }
+
+  RegionTable table = BuildRegionTable();
+  PendingImages pending;
+  CurrentImageRecord image;
 };
 
 struct SelectCase {
@@ -28,8 +39,8 @@ class SelectImageCase : public RegionTableTest, public testing::WithParamInterfa
 
 TEST_P(SelectImageCase, ChoosesTheBoardsImageOrRowZero) {
   const SelectCase& c = GetParam();
-  EXPECT_EQ(SelectImage(c.chipCode, c.printIndex), c.column);
-  EXPECT_EQ(CurrentImage.programSize, c.programSize);
+  EXPECT_EQ(Select(c.chipCode, c.printIndex), c.column);
+  EXPECT_EQ(image.programSize, c.programSize);
 }
 
 // Rows 16 and 32 of column 6 hold placeholders, so chips 252/254 get the row-0 image.
@@ -41,83 +52,84 @@ INSTANTIATE_TEST_SUITE_P(Devices, SelectImageCase,
                                          SelectCase{71, 5, 8, 1}, SelectCase{17, 5, 0, 1}));
 
 TEST_F(RegionTableTest, SelectedImageCarriesAllItsRegions) {
-  SelectImage(72, 2);
-  EXPECT_EQ(CurrentImage.eepromCount, 1024);
-  EXPECT_EQ(CurrentImage.tailLength, 8);
-  EXPECT_EQ(CurrentImage.plain, 0);
-  EXPECT_EQ(CurrentImage.programBytes, RegionTable[0][9].programBytes);
-  SelectImage(71, 0);
-  EXPECT_EQ(CurrentImage.eepromCount, 0);
+  Select(72, 2);
+  EXPECT_EQ(image.eepromCount, 1024);
+  EXPECT_EQ(image.tailLength, 8);
+  EXPECT_EQ(image.plain, 0);
+  EXPECT_EQ(image.programBytes, table.At(0, 9).programBytes);
+  Select(71, 0);
+  EXPECT_EQ(image.eepromCount, 0);
 }
 
 TEST_F(RegionTableTest, BoardThirtyTwoCarriesRowSixteensDataSet) {
-  EXPECT_EQ(RegionTable[32][6].programSize, 1);
-  EXPECT_EQ(RegionTable[32][6].programBytes, RegionTable[16][6].programBytes);
-  EXPECT_NE(RegionTable[16][6].programBytes, RegionTable[19][6].programBytes);
+  EXPECT_EQ(table.At(32, 6).programSize, 1);
+  EXPECT_EQ(table.At(32, 6).programBytes, table.At(16, 6).programBytes);
+  EXPECT_NE(table.At(16, 6).programBytes, table.At(19, 6).programBytes);
 }
 
 TEST_F(RegionTableTest, BoardSlotBeatsRowZeroOnceItHoldsAnImage) {
   uint8_t bytes[2] = {};
-  RegionTable[16][6].programBytes = bytes;
-  RegionTable[16][6].programSize = 2;
-  SelectImage(254, 16);
-  EXPECT_EQ(CurrentImage.programBytes, bytes);
+  FillSlot(16, 6, bytes, 2);
+  Select(254, 16);
+  EXPECT_EQ(image.programBytes, bytes);
 }
 
 // Each image unscrambles with the key of the device address where its frame starts: frame 0 holds
 // the board codes, and the example images hold known bytes in later frames.
 TEST_F(RegionTableTest, CarriedImagesUnscrambleWithTheirFrameKeys) {
-  const auto plain = [](uint8_t address, int32_t index) {
-    return CurrentImage.programBytes[index] ^ ScrambleKey(address, ScramblingEnabled);
+  const auto plain = [this](uint8_t address, int32_t index) {
+    return image.programBytes[index] ^ ScrambleKey(address, ScramblingEnabled);
   };
-  SelectImage(72, 0);
+  Select(72, 0);
   EXPECT_EQ(plain(0, 14), 5);
   EXPECT_EQ(plain(0, 15), 0x84);
   EXPECT_EQ(plain(10368 & 0xFF, 10368), 0x00);  // the text that ends the image
-  SelectImage(254, 0);
+  Select(254, 0);
   EXPECT_EQ(plain(0, 1024), 16);
   EXPECT_EQ(plain(0, 1025), 0x11);
   EXPECT_EQ(plain(128, 257), 0x03);  // an interrupt vector in the second frame
 }
 
 TEST_F(RegionTableTest, StartsWithTheTwoImagesPending) {
-  EXPECT_EQ(PendingImageCount, 2);
+  EXPECT_EQ(pending.Count(), 2);
   for (int column = 0; column < 10; ++column) {
     const bool image = column == 6 || column == 9;
-    EXPECT_EQ(PendingMark(column), image ? 1 : -1) << column;
-    EXPECT_EQ(FollowUp(column), column == 6 || column == 7 ? 2 : column == 9 ? 1 : 0) << column;
+    EXPECT_EQ(pending.Mark(column), image ? 1 : -1) << column;
+    EXPECT_EQ(pending.FollowUp(column), column == 6 || column == 7 ? 2
+                                        : column == 9              ? 1
+                                                                   : 0)
+        << column;
   }
 }
 
 TEST_F(RegionTableTest, SmallImageIsSelectableButNeverPending) {
   uint8_t bytes[5] = {};
-  RegionTable[0][3].programBytes = bytes;
-  RegionTable[0][3].programSize = 5;
-  EXPECT_EQ(MarkPendingImages(), 2);
-  EXPECT_EQ(PendingMark(3), -1);
-  SelectImage(69, 7);
-  EXPECT_EQ(CurrentImage.programSize, 5);
+  FillSlot(0, 3, bytes, 5);
+  EXPECT_EQ(pending.MarkAll(table), 2);
+  EXPECT_EQ(pending.Mark(3), -1);
+  Select(69, 7);
+  EXPECT_EQ(image.programSize, 5);
 }
 
 TEST_F(RegionTableTest, MarkImageDoneCountsEachPendingImageOnce) {
-  MarkImageDone(6);
-  MarkImageDone(6);
-  EXPECT_EQ(PendingImageCount, 1);
-  EXPECT_EQ(PendingMark(6), 0);
-  MarkImageDone(0);
-  EXPECT_EQ(PendingImageCount, 1);
-  EXPECT_EQ(PendingMark(0), 0);
-  MarkImageDone(9);
-  EXPECT_EQ(PendingImageCount, 0);
-  EXPECT_EQ(MarkPendingImages(), 2);
+  pending.Done(6);
+  pending.Done(6);
+  EXPECT_EQ(pending.Count(), 1);
+  EXPECT_EQ(pending.Mark(6), 0);
+  pending.Done(0);
+  EXPECT_EQ(pending.Count(), 1);
+  EXPECT_EQ(pending.Mark(0), 0);
+  pending.Done(9);
+  EXPECT_EQ(pending.Count(), 0);
+  EXPECT_EQ(pending.MarkAll(table), 2);
 }
 
 TEST_F(RegionTableTest, ColumnsOutsideTheTableAreIgnored) {
-  MarkImageDone(-1);
-  MarkImageDone(RegionColumns);
-  EXPECT_EQ(PendingImageCount, 2);
-  EXPECT_EQ(PendingMark(RegionColumns), -1);
-  EXPECT_EQ(FollowUp(-1), 0);
+  pending.Done(-1);
+  pending.Done(RegionColumns);
+  EXPECT_EQ(pending.Count(), 2);
+  EXPECT_EQ(pending.Mark(RegionColumns), -1);
+  EXPECT_EQ(pending.FollowUp(-1), 0);
 }
 
 TEST(ScrambleKey, AddsTheBuildConstantModulo256) {

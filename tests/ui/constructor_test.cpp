@@ -88,7 +88,7 @@ TEST_F(Construction, UpgradeWindowSharesItsProgressRowOnlyInMultiDeviceMode) {
   for (const Case& c : cases) {
     SetTestIdentity(c.identity);
     TForm5 form;
-    EXPECT_EQ(MultiDeviceMode, c.multiDevice) << c.identity;
+    EXPECT_EQ(form.session.Options().multiDevice, c.multiDevice != 0) << c.identity;
     EXPECT_EQ(form.ProgressBar1.width, c.firstWidth) << c.identity;
     EXPECT_EQ(form.ProgressBar2.width, 158) << c.identity;
     EXPECT_EQ(form.ProgressBar2.visible, c.secondShown) << c.identity;
@@ -143,10 +143,9 @@ TEST_F(Construction, LoaderWakeSelectorLogoAndTitleFollowTheIdentity) {
   };
   for (const Case& c : cases) {
     SetTestIdentity(c.identity);
-    WakeSelector = 0;
     TForm6 form;
     const std::string title = LoaderTitle();
-    EXPECT_EQ(WakeSelector, c.selector) << c.identity;
+    EXPECT_EQ(form.session.Options().wakeSelector, c.selector) << c.identity;
     EXPECT_EQ(form.Image1.visible, c.logo) << c.identity;
     EXPECT_EQ(form.caption, c.logo ? title : title + "   -(N)-") << c.identity;
     EXPECT_EQ(form.hint, title) << c.identity;

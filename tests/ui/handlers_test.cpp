@@ -28,9 +28,8 @@ TEST_F(Handlers, StopButtonsRequestTheStopAndSetTheButtons) {
     updater.Button2Click();
     EXPECT_FALSE(updater.Button2.visible);
     EXPECT_FALSE(updater.Button1.visible) << "Update returns only with the abort text";
-    EXPECT_EQ(AbortRequested, 1);
+    EXPECT_TRUE(updater.session.StopRequested());
   }
-  AbortRequested = 0;
   {
     TForm5 upgrade;
     upgrade.Button1.Hide();
@@ -39,9 +38,8 @@ TEST_F(Handlers, StopButtonsRequestTheStopAndSetTheButtons) {
     EXPECT_FALSE(upgrade.Button2.visible);
     EXPECT_TRUE(upgrade.Button1.visible);
     EXPECT_EQ(upgrade.activeControl, &upgrade.Button1);
-    EXPECT_EQ(AbortRequested, 1);
+    EXPECT_TRUE(upgrade.session.StopRequested());
   }
-  AbortRequested = 0;
   {
     TForm6 loader;
     loader.Button1.SetEnabled(false);
@@ -50,7 +48,7 @@ TEST_F(Handlers, StopButtonsRequestTheStopAndSetTheButtons) {
     EXPECT_TRUE(loader.Button1.enabled);
     EXPECT_FALSE(loader.Button2.enabled);
     EXPECT_EQ(loader.ProgressBar1.state, pbsError);
-    EXPECT_EQ(AbortRequested, 1);
+    EXPECT_TRUE(loader.session.StopRequested());
   }
 }
 

@@ -9,9 +9,25 @@
 
 namespace {
 
+uint8_t program[130] = {};
+uint8_t tail[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+
+// The images the windows of a test carry: the build's own when the window is made, as the
+// windows of the program have, and what the test adds with CarryImage.
+RegionTable& TestImages() {
+  static RegionTable images;
+  return images;
+}
+
+void CarryBuildImages(UpdateSession& session) {
+  TestImages() = BuildRegionTable();
+  session.UseImages(TestImages());
+}
+
 MainWindow Updater() {
   auto form = std::make_unique<TForm1>();
   TForm1& f = *form;
+  CarryBuildImages(f.session);
   return {std::move(form), &f.Button1, &f.Button2, &f.S1, [&f] { return f.Label2.caption; }};
 }
 
@@ -20,6 +36,7 @@ MainWindow Upgrade() {
   SetTestIdentity("DRV MX 03.01.00.12");
   auto form = std::make_unique<TForm5>();
   TForm5& f = *form;
+  CarryBuildImages(f.session);
   return {std::move(form), &f.Button1, &f.Button2, &f.SerialPort1,
           [&f] { return f.StatusBar1.PanelText(1); }};
 }
@@ -27,12 +44,10 @@ MainWindow Upgrade() {
 MainWindow Loader() {
   auto form = std::make_unique<TForm6>();
   TForm6& f = *form;
+  CarryBuildImages(f.session);
   return {std::move(form), &f.Button1, &f.Button2, &f.ChangePort1,
           [&f] { return f.Label1.caption; }};
 }
-
-uint8_t program[130] = {};
-uint8_t tail[4] = {0xA1, 0xA2, 0xA3, 0xA4};
 
 }  // namespace
 
@@ -47,5 +62,5 @@ const WindowCase MainWindows[3] = {
 };
 
 void CarryImage(int column) {
-  RegionTable[0][column] = RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0, 1, 0};
+  TestImages().Fill(0, column, RegionDescriptor{tail, 4, program, 130, nullptr, 0, 1, 0, 0});
 }

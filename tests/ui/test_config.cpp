@@ -22,10 +22,10 @@ constinit const BuildConfig TheBuildConfig = ExampleFamilyConfig(
 
 namespace {
 
-uint8_t noBytes[1] = {0};
+const uint8_t noBytes[1] = {0};
 
 }  // namespace
 
 // One placeholder: a slot that carries no image, as the image tool writes for an empty one.
-ImageDataSet ImageDataSets[] = {{0, 0, noBytes, 1, noBytes, 0, noBytes, 0, 1, 0, 0}};
+const ImageDataSet ImageDataSets[] = {{0, 0, noBytes, 1, noBytes, 0, noBytes, 0, 1, 0, 0}};
 const int ImageDataSetCount = 1;

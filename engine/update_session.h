@@ -1,0 +1,78 @@
+// An update run as a value: the session owns the device information, the reply parser, the stop
+// request, the chosen image and the outcome, and takes its link, events, images and policy from
+// its caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/link.h"
+#include "engine/reply.h"
+#include "engine/run_events.h"
+#include "images/region_table.h"
+
+// The Upgrade tool family wakes its bootloaders with a byte of its own.
+constexpr uint8_t UpgradeWakeSelector = 3;
+
+// What the caller decides about a run.
+struct SessionOptions {
+  uint8_t wakeSelector = 0;  // which wake-up byte calls the bootloader
+  // A production line: every device of the line is searched and written in turn, each image once.
+  bool multiDevice = false;
+  int maxSends = 5;  // sends of one frame before its refusals end the run
+};
+
+enum class SearchResult : uint8_t {
+  Found,
+  PortNotUsable,  // also a line that echoes what is sent
+  NotFound,       // no answer after 100 tries, or an identification that cannot be read
+  Stopped,        // by the operator
+};
+
+struct RunState;
+
+class UpdateSession {
+ public:
+  // `pending` holds the production line's images still to be written; it is needed only for a
+  // multi-device session and outlives it.
+  UpdateSession(Link& link, RunEvents& events, const RegionTable& images, SessionOptions options,
+                PendingImages* pending = nullptr);
+  ~UpdateSession();
+  UpdateSession(const UpdateSession&) = delete;
+  UpdateSession& operator=(const UpdateSession&) = delete;
+
+  // Wakes the bootloader on the freshly opened port and waits for its identification.
+  SearchResult SearchDevice();
+  // Writes the image for the device found: 0 when the run ends; in a multi-device run 1 for a
+  // device already written, else the images still pending after a successful write.
+  int ProgramDevice();
+  // Search and, when a device answers, the write: what one press of the start button does.
+  void Update();
+
+  // Asks the run to stop at its next wait; a front end calls it while the run processes messages.
+  void RequestStop();
+  // A stop asked for and not yet taken by a wait.
+  bool StopRequested() const;
+  // A front end may put another link or events in place between runs (a measuring link, a tap).
+  void UseLink(Link& link);
+  void UseEvents(RunEvents& events);
+  void UseImages(const RegionTable& images);
+  // The device as identified by other means, for a ProgramDevice without a search before it.
+  void UseDevice(const DeviceInfoRecord& device);
+  Link& CurrentLink() const;
+  RunEvents& Events() const;
+
+  const RunResult& LastResult() const;
+  const DeviceInfoRecord& Device() const;
+  const ReplyParserState& Parser() const;
+  // The identified device with the codes of the image chosen for it.
+  Identification CurrentIdentification() const;
+  const CurrentImageRecord& Image() const;
+  const SessionOptions& Options() const;
+  // The production line's images still to be written; 0 without a line.
+  int ImagesPending() const;
+  uint8_t WakeByte() const;
+
+ private:
+  std::unique_ptr<RunState> state_;
+};
