@@ -88,6 +88,10 @@ const CurrentImageRecord& UpdateSession::Image() const {
   return state_->image;
 }
 
+const RegionTable& UpdateSession::Images() const {
+  return *state_->images;
+}
+
 const SessionOptions& UpdateSession::Options() const {
   return state_->options;
 }

@@ -68,6 +68,7 @@ class UpdateSession {
   // The identified device with the codes of the image chosen for it.
   Identification CurrentIdentification() const;
   const CurrentImageRecord& Image() const;
+  const RegionTable& Images() const;
   const SessionOptions& Options() const;
   // The production line's images still to be written; 0 without a line.
   int ImagesPending() const;

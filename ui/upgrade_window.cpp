@@ -113,7 +113,7 @@ void TForm5::Button1Click() {
   // The port stays put over the whole line of devices, not just over each write.
   run.Run([this] {
     ProgressBar2.SetMin(0);
-    ProgressBar2.SetMax(pending.MarkAll(CarriedImages()) + 1);
+    ProgressBar2.SetMax(pending.MarkAll(session.Images()) + 1);
     ProgressBar2.SetPosition(0);
     ProgressBar2.SetState(pbsNormal);
     int remaining = 0;

@@ -198,6 +198,7 @@ TEST_F(Cli, OnlyAWrittenDeviceWithNoImageLeftCountsAsSuccess) {
   updater.session.Update();
   EXPECT_TRUE(RunSucceeded(updater.session));
   link.faults = {{Fault::Silent, 0}};
+  link.frames = 0;
   updater.session.Update();
   EXPECT_EQ(updater.session.LastResult().code, RunCode::NoResponse);
   EXPECT_FALSE(RunSucceeded(updater.session));

@@ -19,11 +19,6 @@ RegionTable& TestImages() {
   return images;
 }
 
-void CarryBuildImages(UpdateSession& session) {
-  TestImages() = BuildRegionTable();
-  session.UseImages(TestImages());
-}
-
 MainWindow Updater() {
   auto form = std::make_unique<TForm1>();
   TForm1& f = *form;
@@ -50,6 +45,11 @@ MainWindow Loader() {
 }
 
 }  // namespace
+
+void CarryBuildImages(UpdateSession& session) {
+  TestImages() = BuildRegionTable();
+  session.UseImages(TestImages());
+}
 
 std::ostream& operator<<(std::ostream& out, const WindowCase& c) {
   return out << c.name;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/update_session.h"
 #include "forms/controls.h"
 
 struct MainWindow {
@@ -32,4 +33,7 @@ extern const WindowCase MainWindows[3];
 
 // A plain 130-byte image in row 0 of the column (0 for chip 66, 1 for chip 67): two full frames,
 // a short last one and the fix block.
+// The build's images for the window's session, to which CarryImage adds; the windows of the table
+// get them when they are made.
+void CarryBuildImages(UpdateSession& session);
 void CarryImage(int column);

@@ -92,6 +92,7 @@ TEST_F(PortMenu, HeldOverAWholeLineOfDevicesInTheUpgradeWindow) {
   SetTestIdentity("DRV MX 03.01.00.12");
   TForm5 upgrade;
   upgrade.Show();
+  CarryBuildImages(upgrade.session);
   CarryImage(0);
   CarryImage(1);
   AcknowledgingDevice device(portFolder, {66, 67});
