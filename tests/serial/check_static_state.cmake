@@ -1,5 +1,5 @@
-# The serial library keeps no mutable object of static storage: every port table, device port and
-# test seam belongs to an object its caller owns. Lists each object that objdump finds in a
+# The serial, engine and images libraries keep no mutable object of static storage: every port
+# table, device port, run state and test seam belongs to an object its caller owns. Lists each object that objdump finds in a
 # writable data section (constant tables sit in .rodata or .data.rel.ro); the compiler's own
 # exception-handling reference does not count.
 # Usage: cmake -DOBJDUMP=<objdump> -DLIBRARY=<archive> -P check_static_state.cmake
