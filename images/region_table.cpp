@@ -11,34 +11,26 @@
 
 namespace {
 
-// Which of a data set's code fields a slot takes; the others stay 0.
+// Which of a data set's code fields a slot takes; the others stay 0. Every slot not named here
+// takes none.
 enum class SlotCodes : uint8_t { None, Plain, PlainAndImageCodes };
 
-struct Slot {
+struct CodeSlot {
   uint8_t row;
   uint8_t column;
-  uint8_t dataRow;  // row of the data set the slot carries
   SlotCodes codes;
 };
 
-// The slots this build fills. Row 32 (a board that shares row 16's firmware) carries row 16's
-// data set.
-// clang-format off
-constexpr Slot Slots[] = {
-  { 0, 0,  0, SlotCodes::None}, { 0, 1,  0, SlotCodes::None}, { 0, 2,  0, SlotCodes::None},
-  { 0, 3,  0, SlotCodes::None}, { 0, 4,  0, SlotCodes::None}, { 0, 5,  0, SlotCodes::None},
-  { 0, 6,  0, SlotCodes::PlainAndImageCodes},
-  { 0, 7,  0, SlotCodes::Plain},
-  { 0, 8,  0, SlotCodes::None}, { 0, 9,  0, SlotCodes::None},
-  { 2, 0,  2, SlotCodes::None}, { 4, 0,  4, SlotCodes::None}, { 5, 0,  5, SlotCodes::None},
-  { 6, 0,  6, SlotCodes::None},
-  { 2, 1,  2, SlotCodes::None}, { 4, 1,  4, SlotCodes::None}, { 5, 1,  5, SlotCodes::None},
-  { 6, 1,  6, SlotCodes::None},
-  { 5, 6,  5, SlotCodes::None}, { 6, 6,  6, SlotCodes::None}, { 7, 6,  7, SlotCodes::None},
-  { 8, 6,  8, SlotCodes::None}, {11, 6, 11, SlotCodes::None}, {16, 6, 16, SlotCodes::None},
-  {19, 6, 19, SlotCodes::None}, {32, 6, 16, SlotCodes::None},
+constexpr CodeSlot CodeSlots[] = {{0, 6, SlotCodes::PlainAndImageCodes}, {0, 7, SlotCodes::Plain}};
+
+// A board that shares another board's firmware: its slot carries that board's data set.
+struct SharedSlot {
+  uint8_t row;
+  uint8_t column;
+  uint8_t dataRow;
 };
-// clang-format on
+
+constexpr SharedSlot SharedSlots[] = {{32, 6, 16}};
 
 constexpr int32_t PendingThreshold = 10;  // a row-0 image counts as pending above this size
 constexpr uint8_t PrintOutsideTable = 255;
@@ -53,11 +45,19 @@ const ImageDataSet* FindDataSet(const ImageDataSet* sets, int count, uint8_t row
   return found == end ? nullptr : found;
 }
 
-RegionDescriptor SlotRecord(const Slot& slot, const ImageDataSet& data) {
+SlotCodes CodesOf(int row, int column) {
+  for (const CodeSlot& slot : CodeSlots) {
+    if (slot.row == row && slot.column == column) return slot.codes;
+  }
+  return SlotCodes::None;
+}
+
+RegionDescriptor SlotRecord(int row, int column, const ImageDataSet& data) {
+  const SlotCodes codes = CodesOf(row, column);
   RegionDescriptor record{data.tailBytes,   data.tailLength,  data.programBytes,
                           data.programSize, data.eepromBytes, data.eepromCount};
-  record.plain = slot.codes == SlotCodes::None ? 0 : data.plain;
-  if (slot.codes == SlotCodes::PlainAndImageCodes) {
+  record.plain = codes == SlotCodes::None ? 0 : data.plain;
+  if (codes == SlotCodes::PlainAndImageCodes) {
     record.printIndex = data.printIndex;
     record.preparationCode = data.preparationCode;
   }
@@ -72,11 +72,15 @@ bool ValidCell(int row, int column) {
 
 RegionTable::RegionTable() : records_(RegionRows * RegionColumns) {}
 
+// The slots are those the build's manifest fills, and the boards that share one of them.
 RegionTable RegionTable::FromDataSets(const ImageDataSet* sets, int count) {
   RegionTable table;
-  for (const Slot& slot : Slots) {
+  for (int i = 0; i < count; ++i) {
+    table.Fill(sets[i].row, sets[i].column, SlotRecord(sets[i].row, sets[i].column, sets[i]));
+  }
+  for (const SharedSlot& slot : SharedSlots) {
     if (const ImageDataSet* data = FindDataSet(sets, count, slot.dataRow, slot.column)) {
-      table.Fill(slot.row, slot.column, SlotRecord(slot, *data));
+      table.Fill(slot.row, slot.column, SlotRecord(slot.row, slot.column, *data));
     }
   }
   return table;

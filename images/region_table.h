@@ -29,7 +29,7 @@ using CurrentImageRecord = RegionDescriptor;
 class RegionTable {
  public:
   RegionTable();
-  // The table of the data sets a build carries, in the slots the build fills.
+  // The table of the data sets a build carries, each in the slot its manifest names.
   static RegionTable FromDataSets(const ImageDataSet* sets, int count);
 
   const RegionDescriptor& At(int row, int column) const;

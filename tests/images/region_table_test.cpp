@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/build_config.h"
+#include "images/image_data.h"
 
 namespace {
 
@@ -65,6 +66,21 @@ TEST_F(RegionTableTest, BoardThirtyTwoCarriesRowSixteensDataSet) {
   EXPECT_EQ(table.At(32, 6).programSize, 1);
   EXPECT_EQ(table.At(32, 6).programBytes, table.At(16, 6).programBytes);
   EXPECT_NE(table.At(16, 6).programBytes, table.At(19, 6).programBytes);
+}
+
+// The slots come from the build's data sets: one for a slot the example builds leave empty fills
+// it, and only a shared board's slot is filled besides.
+TEST(RegionTableSlots, AreTheOnesTheDataSetsName) {
+  const uint8_t bytes[3] = {1, 2, 3};
+  const ImageDataSet sets[] = {{3, 2, bytes, 3, bytes, 0, bytes, 0, 1, 7, 8},
+                               {16, 6, bytes, 2, bytes, 0, bytes, 0, 1, 0, 0}};
+  const RegionTable table = RegionTable::FromDataSets(sets, 2);
+  EXPECT_EQ(table.At(3, 2).programSize, 3);
+  EXPECT_EQ(table.At(3, 2).programBytes, bytes);
+  EXPECT_EQ(table.At(3, 2).plain, 0) << "only slots 0/6 and 0/7 take the plain flag";
+  EXPECT_EQ(table.At(32, 6).programSize, 2) << "board 32 shares board 16's firmware";
+  EXPECT_EQ(table.At(0, 2).programSize, 0);
+  EXPECT_EQ(table.At(2, 0).programSize, 0);
 }
 
 TEST_F(RegionTableTest, BoardSlotBeatsRowZeroOnceItHoldsAnImage) {
