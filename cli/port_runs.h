@@ -1,6 +1,7 @@
-// Several ports at once: this program run again for each port with the same options (the
-// engine's state is one per process), each line of a port's run prefixed with its port, lines of
-// different ports never mixed within a line, and a table of the ports at the end.
+// Several ports at once: this program run again for each port with the same options (each run
+// drives a main window, its message loop and its stop signals, which are one per process, and a
+// port that hangs or crashes takes no other with it), each line of a port's run prefixed with its
+// port, lines of different ports never mixed within a line, and a table of the ports at the end.
 #pragma once
 
 #include <ostream>

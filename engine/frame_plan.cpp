@@ -92,7 +92,7 @@ std::vector<uint8_t> EepromFrameBytes(int32_t index, uint8_t value) {
   return {EepromCommand, static_cast<uint8_t>(index), value, 0x01, 0x00};
 }
 
-std::vector<uint8_t> JumpPatch(const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key) {
+std::vector<uint8_t> KeyedJump(const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key) {
   std::vector<uint8_t> jump(jumpBytes, jumpBytes + std::max(jumpLength, 0));
   for (uint8_t& b : jump) b ^= key;
   return jump;

@@ -1,5 +1,5 @@
 // The frames of a programming run as pure functions: which image blocks go out, the bytes of the
-// program, fix and EEPROM frames before their checksum, the checksums and the jump patch.
+// program, fix and EEPROM frames before their checksum, the checksums and the keyed jump.
 #pragma once
 
 #include <cstdint>
@@ -40,4 +40,4 @@ std::vector<uint8_t> FixFrameBytes(int32_t programEnd, int32_t blockSize, const 
                                    int32_t tailLength, uint8_t key);
 std::vector<uint8_t> EepromFrameBytes(int32_t index, uint8_t value);
 // The jump into the bootloader as it replaces the image's first bytes: XOR key (0 when plain).
-std::vector<uint8_t> JumpPatch(const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key);
+std::vector<uint8_t> KeyedJump(const uint8_t* jumpBytes, int32_t jumpLength, uint8_t key);

@@ -29,7 +29,7 @@ FrameResult WriteProgram(RunState& run, const ImageWrite& write, FrameSender& se
   events.BarPosition(0);
   events.BarMax(write.byteCount / geometry.addressUnit);
   const std::vector<uint8_t> jump =
-      JumpPatch(write.jump.data(), static_cast<int32_t>(write.jump.size()), InsertKeyOf(write, 0));
+      KeyedJump(write.jump.data(), static_cast<int32_t>(write.jump.size()), InsertKeyOf(write, 0));
   const std::vector<ProgramBlock> blocks =
       PlanProgramBlocks(write.byteCount, geometry, write.skipStart, write.skipLength);
   events.Planned(blocks, write.eepromCount);

@@ -1,5 +1,5 @@
-// Reading the configured port for the reply parser and the waits of the engine, which keep the
-// windows responsive (messages every 5 ms) and wake as soon as the bootloader's bytes arrive.
+// Reading the session's link for the reply parser, and the waits of the engine, which hand the
+// front end its message processing every 5 ms and wake as soon as the bootloader's bytes arrive.
 #include <algorithm>
 #include <chrono>
 

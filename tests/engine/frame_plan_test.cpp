@@ -51,7 +51,7 @@ TEST(SumFrame, CarriesTheSixteenBitSumHighByteFirst) {
 TEST(ProgramFrames, WorkedExchangeOnChip66Version5) {
   const ChipLayoutRecord layout = LayoutOf(*FindChip(66), 5);
   const Bytes image = Counting(130);
-  const Bytes jump = JumpPatch(layout.jumpBytes, layout.jumpLength, 0);
+  const Bytes jump = KeyedJump(layout.jumpBytes, layout.jumpLength, 0);
   std::vector<ProgramBlock> blocks = PlanProgramBlocks(130, Pic18, 0, 0);
   ASSERT_EQ(blocks.size(), 3u);
 
@@ -138,9 +138,9 @@ TEST(EepromFrame, AddressWrapsInItsOneByteField) {
   EXPECT_EQ(EepromFrameBytes(0x100, 0x77)[1], 0x00);
 }
 
-TEST(JumpPatch, ScrambledImageGetsTheJumpXorTheKeyOfAddressZero) {
+TEST(KeyedJump, ScrambledImageGetsTheJumpXorTheKeyOfAddressZero) {
   const ChipLayoutRecord layout = LayoutOf(*FindChip(254), 9);
-  const Bytes jump = JumpPatch(layout.jumpBytes, layout.jumpLength, 0x20);
+  const Bytes jump = KeyedJump(layout.jumpBytes, layout.jumpLength, 0x20);
   EXPECT_EQ(jump, (Bytes{0x20, 0x88, 0x24, 0x20, 0x20, 0x20, 0x20, 0x20}));
   // A jump longer than the first block's share of the image stops at the block's end.
   const Bytes image(16, 0x11);
