@@ -23,26 +23,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The device's run as it stands: a frame counts once the device took it, which the engine shows
-// by going on to the next one.
+// The device's run as it stands: a frame counts once the device took it.
 struct DeviceCount {
   Clock::time_point start = Clock::now();
-  std::vector<ProgramBlock> blocks;  // the program frames planned for the device
-  size_t nextBlock = 0;              // the first block not yet taken
   int32_t programTotal = 0;
   int32_t programBytes = 0;
   int32_t eepromTotal = 0;
-  int32_t eepromSent = 0;  // EEPROM frames sent; all but the last one were taken
-  bool eepromDone = false;
+  int32_t eepromBytes = 0;
   int resends = 0;
   std::string frame;  // the last frame sent, as the live line names it
   DevicePhases phases;
 };
 
-int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks, size_t end) {
+int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks) {
   int32_t bytes = 0;
-  for (size_t i = 0; i < end && i < blocks.size(); ++i) {
-    if (!blocks[i].skipped) bytes += blocks[i].count;
+  for (const ProgramBlock& block : blocks) {
+    if (!block.skipped) bytes += block.count;
   }
   return bytes;
 }
@@ -84,9 +80,7 @@ class FigureTap : public RunEvents {
   void ImageMark(bool plain) override { inner->ImageMark(plain); }
   void ImageLoaded(int32_t words, int32_t end) override { inner->ImageLoaded(words, end); }
   void Planned(const std::vector<ProgramBlock>& blocks, int32_t eepromBytes) override {
-    device.blocks = blocks;
-    device.nextBlock = 0;
-    device.programTotal = PlannedBytes(blocks, blocks.size());
+    device.programTotal = PlannedBytes(blocks);
     device.eepromTotal = eepromBytes;
     inner->Planned(blocks, eepromBytes);
   }
@@ -95,29 +89,30 @@ class FigureTap : public RunEvents {
     inner->Programming();
   }
   void ProgramFrame(int32_t address) override {
-    while (device.nextBlock < device.blocks.size() &&
-           device.blocks[device.nextBlock].address != address) {
-      ++device.nextBlock;
-    }
-    device.programBytes = PlannedBytes(device.blocks, device.nextBlock);
     char frame[32];
     std::snprintf(frame, sizeof frame, "frame 0x%06X", static_cast<unsigned>(address));
     ShowFrame(frame);
     inner->ProgramFrame(address);
   }
+  void FrameTaken(int32_t address, int32_t imageBytes) override {
+    device.programBytes += imageBytes;
+    inner->FrameTaken(address, imageBytes);
+  }
   void FixBlock() override {
-    device.nextBlock = device.blocks.size();
     device.programBytes = device.programTotal;
     ShowFrame("fix block");
     inner->FixBlock();
   }
   void EepromByte(int32_t index) override {
     if (line && !device.phases.eeprom) device.phases.eeprom = line->Counts();
-    device.eepromSent = index + 1;
     char frame[32];
     std::snprintf(frame, sizeof frame, "EEPROM 0x%04X", static_cast<unsigned>(index));
     ShowFrame(frame);
     inner->EepromByte(index);
+  }
+  void EepromWritten(int32_t index) override {
+    device.eepromBytes = index + 1;
+    inner->EepromWritten(index);
   }
   void ImagesLeft(int remaining) override {
     inner->ImagesLeft(remaining);
@@ -128,7 +123,7 @@ class FigureTap : public RunEvents {
     inner->Finished(result);
     if (result.code == RunCode::Written) {
       device.programBytes = device.programTotal;
-      device.eepromDone = true;
+      device.eepromBytes = device.eepromTotal;
       ShowFrame(device.frame);
     }
   }
@@ -139,14 +134,9 @@ class FigureTap : public RunEvents {
   DeviceCount device;
 
  private:
-  int32_t EepromBytes() const {
-    if (device.eepromDone) return device.eepromSent;
-    return device.eepromSent > 0 ? device.eepromSent - 1 : 0;
-  }
-
   void ShowFrame(const std::string& frame) {
     device.frame = frame;
-    LogFrame(frame, device.programBytes + EepromBytes(),
+    LogFrame(frame, device.programBytes + device.eepromBytes,
              device.programTotal + std::max(device.eepromTotal, 0));
   }
 
@@ -212,7 +202,7 @@ void FigureTap::EndDevice() {
   record.release = identification.releaseText;
   record.imageColumn = ChipColumn(found.chipCode);
   record.programBytes = device.programBytes;
-  record.eepromBytes = EepromBytes();
+  record.eepromBytes = device.eepromBytes;
   record.resends = device.resends;
   record.seconds = std::chrono::duration<double>(Clock::now() - device.start).count();
   record.outcome = static_cast<int>(result.code);

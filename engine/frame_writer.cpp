@@ -42,6 +42,7 @@ FrameResult WriteProgram(RunState& run, const ImageWrite& write, FrameSender& se
     uint8_t fill = 0xFF ^ KeyOf(block.address);
     FrameResult result = sender.Send(ProgramFrameBytes(write.program, block, geometry, fill, jump));
     if (result != FrameResult::Taken) return Failed(run, result);
+    events.FrameTaken(block.address, block.count);
   }
   return FrameResult::Taken;
 }
@@ -63,6 +64,7 @@ FrameResult WriteEeprom(RunState& run, const ImageWrite& write, FrameSender& sen
     events.EepromByte(i);
     FrameResult result = sender.Send(EepromFrameBytes(i, write.eeprom[i]));
     if (result != FrameResult::Taken) return Failed(run, result);
+    events.EepromWritten(i);
     events.BarPosition(i);
   }
   return FrameResult::Taken;

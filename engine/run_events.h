@@ -76,9 +76,14 @@ class RunEvents {
   // bytes after them.
   virtual void Planned(const std::vector<ProgramBlock>& /*blocks*/, int32_t /*eepromBytes*/) {}
   virtual void Programming() {}
+  // Before a program frame goes out (a skipped block included), and once the device took it with
+  // its image bytes.
   virtual void ProgramFrame(int32_t /*address*/) {}
+  virtual void FrameTaken(int32_t /*address*/, int32_t /*imageBytes*/) {}
   virtual void FixBlock() {}
+  // Before an EEPROM byte's frame goes out, and once the device wrote it.
   virtual void EepromByte(int32_t /*index*/) {}
+  virtual void EepromWritten(int32_t /*index*/) {}
   // After every programming run: the images of a multi-device run still to be written.
   virtual void ImagesLeft(int /*remaining*/) {}
   virtual void Finished(const RunResult& /*result*/) {}
