@@ -60,10 +60,6 @@ void UpdateSession::UseDevice(const DeviceInfoRecord& device) {
   state_->device = device;
 }
 
-Link& UpdateSession::CurrentLink() const {
-  return *state_->link;
-}
-
 RunEvents& UpdateSession::Events() const {
   return *state_->events;
 }
@@ -84,10 +80,6 @@ Identification UpdateSession::CurrentIdentification() const {
   return IdentificationOf(*state_);
 }
 
-const CurrentImageRecord& UpdateSession::Image() const {
-  return state_->image;
-}
-
 const RegionTable& UpdateSession::Images() const {
   return *state_->images;
 }
@@ -98,8 +90,4 @@ const SessionOptions& UpdateSession::Options() const {
 
 int UpdateSession::ImagesPending() const {
   return state_->pending != nullptr ? state_->pending->Count() : 0;
-}
-
-uint8_t UpdateSession::WakeByte() const {
-  return WakeByteOf(state_->options.wakeSelector);
 }

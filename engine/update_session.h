@@ -59,7 +59,6 @@ class UpdateSession {
   void UseImages(const RegionTable& images);
   // The device as identified by other means, for a ProgramDevice without a search before it.
   void UseDevice(const DeviceInfoRecord& device);
-  Link& CurrentLink() const;
   RunEvents& Events() const;
 
   const RunResult& LastResult() const;
@@ -67,12 +66,10 @@ class UpdateSession {
   const ReplyParserState& Parser() const;
   // The identified device with the codes of the image chosen for it.
   Identification CurrentIdentification() const;
-  const CurrentImageRecord& Image() const;
   const RegionTable& Images() const;
   const SessionOptions& Options() const;
   // The production line's images still to be written; 0 without a line.
   int ImagesPending() const;
-  uint8_t WakeByte() const;
 
  private:
   std::unique_ptr<RunState> state_;
