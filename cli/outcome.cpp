@@ -34,6 +34,10 @@ std::string FailureCause(const RunResult& result, const DeviceInfoRecord& device
     case RunCode::AmbiguousIdentification:
       return "the device's identification cannot be read: one of its bytes equals the closing K; "
              "nothing was written";
+    case RunCode::RefusalOutOfOrder:
+      return "a refusal came that may belong to an EEPROM byte the device had already taken; that "
+             "byte cannot be sent again after a later one, so the write stopped: run the update "
+             "again";
     case RunCode::SkipRangeOverFirstBlock: {
       char text[160];
       std::snprintf(text, sizeof text,

@@ -7,13 +7,10 @@
 #include "app/build_config.h"
 #include "engine/frame_plan.h"
 #include "engine/link.h"
-#include "engine/reply.h"
 #include "engine/run_events.h"
 #include "engine/run_state.h"
 
 namespace {
-
-constexpr int ReplyWaitMs = 2000;
 
 struct FrameFailureRow {
   FrameResult result;
@@ -24,6 +21,7 @@ constexpr FrameFailureRow FrameFailures[] = {
     {FrameResult::NoReply, RunCode::NoResponse},
     {FrameResult::Stopped, RunCode::UserAbort},
     {FrameResult::Refused, RunCode::ChecksumError},
+    {FrameResult::Unordered, RunCode::RefusalOutOfOrder},
 };
 
 void WriteSumFrame(RunState& run, uint8_t command, const char* payload) {
@@ -37,47 +35,6 @@ void WriteSumFrame(RunState& run, uint8_t command, const char* payload) {
 }
 
 }  // namespace
-
-FrameResult FrameSender::Send(std::vector<uint8_t> frame) {
-  frame.push_back(FrameChecksum(frame.data(), static_cast<int>(frame.size())));
-  int attempt = 0;
-  FrameResult result = FrameResult::Taken;
-  if (ForgetEarlierReplies(run_) && !taken_.empty()) result = Deliver(taken_, attempt);
-  if (result == FrameResult::Taken) result = Deliver(frame, attempt);
-  if (result == FrameResult::Taken) taken_ = std::move(frame);
-  return result;
-}
-
-FrameResult FrameSender::Deliver(const std::vector<uint8_t>& frame, int& attempt) {
-  const int count = static_cast<int>(frame.size());
-  for (;; ++attempt) {
-    ForgetEarlierReplies(run_);
-    auto sentAt = run_.link->Now();
-    // A frame that cannot be sent gets no answer: no need to wait for one.
-    if (!run_.link->Write(frame.data(), count)) return FrameResult::NoReply;
-    const ReplyEvent event = WaitFrameReply(run_, ReplyWaitMs, sentAt, count);
-    switch (event) {
-      case ReplyEvent::Stopped:
-        return FrameResult::Stopped;
-      case ReplyEvent::Nothing:
-        return FrameResult::NoReply;
-      case ReplyEvent::Acknowledged:
-        return FrameResult::Taken;
-      case ReplyEvent::EarlierRefused:
-      case ReplyEvent::Refused:
-        // The bootloader answers N when the frame arrived damaged: the same bytes go out again,
-        // after the frame before when the refusal was that one's.
-        run_.events->Resend(attempt);
-        if (attempt + 1 >= run_.options.maxSends) return FrameResult::Refused;
-        if (event == ReplyEvent::EarlierRefused && !taken_.empty() && &frame != &taken_) {
-          ++attempt;
-          const FrameResult earlier = Deliver(taken_, attempt);
-          if (earlier != FrameResult::Taken) return earlier;
-        }
-        break;
-    }
-  }
-}
 
 void ReportFrameFailure(RunState& run, FrameResult result) {
   for (const FrameFailureRow& row : FrameFailures) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct RunState;
 
@@ -12,22 +11,9 @@ enum class FrameResult : uint8_t {
   NoReply,
   Stopped,  // by the operator
   Refused,  // refused at every send: a checksum error
-};
-
-// Sends the checked frames of one write in order, each with its checksum and resent on refusal.
-// The frame taken last is kept: when its refusal turns up after its K was taken (the K was a
-// stray), it goes out again before the frame in hand.
-class FrameSender {
- public:
-  explicit FrameSender(RunState& run) : run_(run) {}
-  FrameResult Send(std::vector<uint8_t> frame);
-
- private:
-  // Sends the frame until the bootloader takes it; refusals count into `attempt`.
-  FrameResult Deliver(const std::vector<uint8_t>& frame, int& attempt);
-
-  RunState& run_;
-  std::vector<uint8_t> taken_;
+  // A refusal that may be an EEPROM frame's after a later one went out: sending it again would
+  // move the EEPROM, so the write ends.
+  Unordered,
 };
 
 // Ends the run with the outcome of a frame that was not taken.

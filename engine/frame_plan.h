@@ -7,9 +7,10 @@
 
 // How the identified chip takes its image.
 struct FrameGeometry {
-  int32_t blockSize;    // image bytes per program frame
-  int32_t addressUnit;  // image bytes per device address
-  bool fillLastBlock;   // the last program frame is filled up to a whole block
+  int32_t blockSize;       // image bytes per program frame
+  int32_t addressUnit;     // image bytes per device address
+  bool fillLastBlock;      // the last program frame is filled up to a whole block
+  int32_t eraseBytes = 0;  // image bytes one flash erase clears; 0: one block
 };
 
 // One program frame's share of the image.

@@ -87,7 +87,7 @@ bool PlanRun(RunState& run, RunPlan& plan) {
   const ChipLayoutRecord layout = LayoutOf(chip, version);
   ImageWrite& write = plan.write;
   plan.addressUnit = layout.addressUnit;
-  write.geometry = {chip.blockSize, layout.addressUnit, chip.fillLastBlock};
+  write.geometry = {chip.blockSize, layout.addressUnit, chip.fillLastBlock, chip.eraseBytes};
   write.programEnd = ProgramEnd(chip, version);
   write.tail = TailAsWritten(run, chip);
   write.program = image.programBytes;

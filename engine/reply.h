@@ -3,7 +3,6 @@
 // responsive.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 struct RunState;
@@ -50,9 +49,6 @@ enum class ReplyEvent : uint8_t {
   Acknowledged,
   Refused,
   Stopped,  // the operator asked to stop
-  // The frame was answered, but a refusal came first that is too early to answer it: the refusal
-  // of the frame before, whose K was a stray. That frame has to go out again.
-  EarlierRefused,
 };
 
 constexpr uint8_t AcknowledgeByte = 0x4B;  // K
@@ -70,14 +66,3 @@ void DrainInput(RunState& run);
 int16_t ReadAndDiscard(RunState& run);
 void PumpDelay(RunState& run, int milliseconds);
 ReplyEvent WaitReply(RunState& run, int milliseconds);
-// Throws away what arrived before a frame goes out, so that only bytes that follow the frame can
-// answer it: the input waiting on the link, an unreported K or N and a record cut off on the line.
-// True when a refusal was among it: the frame taken last was refused after a stray K.
-bool ForgetEarlierReplies(RunState& run);
-// WaitReply for the answer to a frame of frameBytes bytes whose write began at sentAt. A refusal
-// and a K read in the same slice are a refusal: a resend is harmless, a lost refusal loses the
-// frame. A K read before the line can have carried the frame to the device is held: a refusal
-// that follows it within the device's answer time wins, otherwise the K is taken. A refusal read
-// that early belongs to the frame before: once this frame is answered, EarlierRefused says so.
-ReplyEvent WaitFrameReply(RunState& run, int milliseconds,
-                          std::chrono::steady_clock::time_point sentAt, int frameBytes);

@@ -12,6 +12,7 @@ constexpr RunCodeTextRow RunCodeTexts[] = {
     {RunCode::NoResponse, " not Response "},
     {RunCode::UserAbort, " User Abort !! "},
     {RunCode::ChecksumError, " CHK Error !! "},
+    {RunCode::RefusalOutOfOrder, " CHK Error !! "},
     {RunCode::IncompatibleBootloader, " Incompatible Bootloader !! "},
 };
 

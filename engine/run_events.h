@@ -26,6 +26,9 @@ enum class RunCode : int8_t {
   LineEchoes = -11,               // the answers hold the wake-up bytes just sent
   AmbiguousIdentification = -12,  // a byte of the identification equals the closing K
   SkipRangeOverFirstBlock = -13,  // the release record's skip range would drop the reset jump
+  // Shown as " CHK Error !! ": a refusal that may belong to an EEPROM byte already taken, which
+  // cannot go out again after a later one.
+  RefusalOutOfOrder = -14,
 };
 
 struct RunResult {

@@ -29,10 +29,6 @@ struct RunState {
   DeviceInfoRecord device{};
   ReplyParserState parser{};
   bool stopRequested = false;
-  // Set once a K came sooner than the serial line could have carried its frame and nothing
-  // contradicted it: the link has no wire time (a pseudo-terminal, a device with its own USB
-  // port), so early answers are taken at once from then on. Every search clears it.
-  bool linkAnswersEarly = false;
   CurrentImageRecord image{};
   RunResult result;
   uint8_t receiveBuffer[4000];

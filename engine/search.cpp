@@ -71,8 +71,6 @@ void ResetReplyRecord(RunState& run) {
   std::fill(std::begin(device.skipLengthBytes), std::end(device.skipLengthBytes), 0);
   device.skipStart = 0;
   device.skipLength = 0;
-  // Another device may sit on another kind of link.
-  run.linkAnswersEarly = false;
   ClearDeviceInfo(device);
 }
 

@@ -23,23 +23,24 @@ struct ChipRow {
 // flash: bytes of an 8-bit chip; entry: bootloader entry of a 16-bit chip in address units; EEPROM:
 // bytes of data EEPROM (datasheets); config: the last bytes of flash that hold the configuration
 // words (J-series parts keep them there instead of at 0x300000); reserve (below version 5, from
-// version 5 on): bytes kept for the bootloader, used by the 8-bit family.
+// version 5 on): bytes kept for the bootloader, used by the 8-bit family; erase: image bytes one
+// flash erase clears (a PIC18 row, a J-series block, a 16-bit page of 512 instructions).
 // Codes 71 and 72 below version 5 follow the PIC18 rule like every other row (target 0x7F00 and
 // 0xFF00) rather than reusing whatever jump the previous run left.
 // clang-format off
-// code  status text                 column  family             block  flash    entry    fill last  EEPROM  config  reserve      jump below version 5                   jump from version 5 on
+// code  status text                 column  family             block  flash    entry    fill last  EEPROM  config  erase  reserve      jump below version 5                   jump from version 5 on
 constexpr ChipRow Chips[] = {
-  {{ 66, "Found 258",                 0,     ChipFamily::Pic18,  64,    0x8000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
-  {{ 67, "Found 2580",                1,     ChipFamily::Pic18,  64,    0x8000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
-  {{ 68, "Found 2480",                2,     ChipFamily::Pic18,  64,    0x4000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
-  {{ 69, "Found 248",                 3,     ChipFamily::Pic18,  64,    0x4000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
-  {{ 70, "Found 2320",                4,     ChipFamily::Pic18,  64,    0x2000,  0,       false,   256,  0},    { 320,  448}, {{0x80, 0xEF, 0x0F, 0xF0},             {0x80, 0xEF, 0x0F, 0xF0}}},
-  {{ 71, "Found 18F25k80",            8,     ChipFamily::Pic18,  64,    0x8000,  0,       true ,  1024,  0},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
-  {{ 72, "Found 18F26k80",            9,     ChipFamily::Pic18,  64,   0x10000,  0,       true ,  1024,  0},    { 320,  448}, {{0x80, 0xEF, 0x7F, 0xF0},             {0x40, 0xEF, 0x7F, 0xF0}}},
-  {{199, "Found 24j10",               5,     ChipFamily::Pic18,  64,    0x4000,  0,       false,     0,  8},    {1088, 1088}, {{0x00, 0xEF, 0x1E, 0xF0},             {0x00, 0xEF, 0x1E, 0xF0}}},
-  {{252, "Found 33FJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false,     0,  0},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
-  {{254, "Found 24HJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false,     0,  0},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
-  {{253, "Found 33FJ128 - 24HJ128",   7,     ChipFamily::Pic24, 256,    0,       0x15400, false,     0,  0},    { 320,  448}, {{0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}, {0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}}},
+  {{ 66, "Found 258",                 0,     ChipFamily::Pic18,  64,    0x8000,  0,       false,   256,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
+  {{ 67, "Found 2580",                1,     ChipFamily::Pic18,  64,    0x8000,  0,       false,   256,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
+  {{ 68, "Found 2480",                2,     ChipFamily::Pic18,  64,    0x4000,  0,       false,   256,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
+  {{ 69, "Found 248",                 3,     ChipFamily::Pic18,  64,    0x4000,  0,       false,   256,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x1F, 0xF0},             {0x40, 0xEF, 0x1F, 0xF0}}},
+  {{ 70, "Found 2320",                4,     ChipFamily::Pic18,  64,    0x2000,  0,       false,   256,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x0F, 0xF0},             {0x80, 0xEF, 0x0F, 0xF0}}},
+  {{ 71, "Found 18F25k80",            8,     ChipFamily::Pic18,  64,    0x8000,  0,       true ,  1024,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x3F, 0xF0},             {0x40, 0xEF, 0x3F, 0xF0}}},
+  {{ 72, "Found 18F26k80",            9,     ChipFamily::Pic18,  64,   0x10000,  0,       true ,  1024,  0,    64},    { 320,  448}, {{0x80, 0xEF, 0x7F, 0xF0},             {0x40, 0xEF, 0x7F, 0xF0}}},
+  {{199, "Found 24j10",               5,     ChipFamily::Pic18,  64,    0x4000,  0,       false,     0,  8,  1024},    {1088, 1088}, {{0x00, 0xEF, 0x1E, 0xF0},             {0x00, 0xEF, 0x1E, 0xF0}}},
+  {{252, "Found 33FJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false,     0,  0,  2048},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
+  {{254, "Found 24HJ64",              6,     ChipFamily::Pic24, 256,    0,       0xA800,  false,     0,  0,  2048},    { 320,  448}, {{0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}, {0x00, 0xA8, 0x04, 0, 0x00, 0, 0, 0}}},
+  {{253, "Found 33FJ128 - 24HJ128",   7,     ChipFamily::Pic24, 256,    0,       0x15400, false,     0,  0,  2048},    { 320,  448}, {{0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}, {0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}}},
 };
 
 //  address unit  jump length  image codes at

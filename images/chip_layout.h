@@ -30,6 +30,7 @@ struct ChipInfo {
   bool fillLastBlock;        // last program frame filled to a whole block (71, 72)
   int32_t eepromSize;        // bytes of data EEPROM; 0: none
   int32_t flashConfigBytes;  // 8-bit family: configuration bytes kept at the top of flash
+  int32_t eraseBytes;        // image bytes that one flash erase clears
 };
 
 // Facts shared by every chip of a family.

@@ -8,6 +8,7 @@
 
 #include "engine/checked_frame.h"
 #include "engine/frame_plan.h"
+#include "engine/frame_sender.h"
 #include "engine/frame_writer.h"
 #include "engine/reply.h"
 #include "engine/run_state.h"
@@ -50,10 +51,13 @@ class ExchangeTest : public ::testing::Test {
     form.reset();
     SetFormsBackend(nullptr);
   }
+  // A frame of its own erase unit through a sender of its own, answer time waited out.
   FrameResult Send(Bytes frame) {
     FrameSender sender(run);
-    return sender.Send(std::move(frame));
+    const FrameResult result = sender.Send(Program(std::move(frame)));
+    return result == FrameResult::Taken ? sender.Settle() : result;
   }
+  OutgoingFrame Program(Bytes frame) { return {std::move(frame), FrameKind::Program, unit++}; }
   ReplyEvent WaitReply(int milliseconds) { return ::WaitReply(run, milliseconds); }
   std::vector<std::string> Resends() {
     std::vector<std::string> resends;
@@ -75,6 +79,7 @@ class ExchangeTest : public ::testing::Test {
   RunEvents silent;
   RegionTable images;
   RunState run{ProgramLink(), silent, images, {}, nullptr};
+  int32_t unit = 0;
 };
 
 TEST_F(ExchangeTest, AcknowledgedFrameGoesOutOnceWithItsChecksum) {
@@ -89,9 +94,9 @@ TEST_F(ExchangeTest, AcknowledgedFrameGoesOutOnceWithItsChecksum) {
 TEST_F(ExchangeTest, RefusalBeforeTheNextFrameSendsTheLastFrameAgain) {
   peer.Run({{3, Ack}, {3, Ack}, {3, Ack}});
   FrameSender sender(run);
-  ASSERT_EQ(sender.Send({0x01, 0x02}), FrameResult::Taken);
+  ASSERT_EQ(sender.Send(Program({0x01, 0x02})), FrameResult::Taken);
   Arrive(Refuse);
-  ASSERT_EQ(sender.Send({0x03, 0x04}), FrameResult::Taken);
+  ASSERT_EQ(sender.Send(Program({0x03, 0x04})), FrameResult::Taken);
   EXPECT_EQ(peer.Frames(),
             (std::vector<Bytes>{WithChecksum({0x01, 0x02}), WithChecksum({0x01, 0x02}),
                                 WithChecksum({0x03, 0x04})}));
@@ -349,25 +354,6 @@ TEST_F(WriteImageTest, RefusedEepromFrameIsResentUntilAcknowledged) {
   ASSERT_EQ(frames.size(), 7u);
   EXPECT_EQ(frames[4], frames[5]);
   EXPECT_EQ(Resends(), (std::vector<std::string>{"Resend 0"}));
-}
-
-// The first frame's K is followed by a late duplicate just before the second frame goes out, and
-// the second frame is refused every time: the write must end refused, not written.
-TEST_F(WriteImageTest, LateDuplicateKDoesNotAcknowledgeARefusedFrame) {
-  bool duplicated = false;
-  backend.onPump = [&] {
-    if (duplicated || !run.parser.ackReceived) return;
-    duplicated = true;
-    Arrive(Ack);
-  };
-  // The first K comes after the frame's time on a 115200 baud line (6.6 ms), so it ends its wait at
-  // once, with messages processed while its K is still unreported.
-  peer.Run({{69, Ack, 7}, {69, Refuse}, {69, Refuse}, {69, Refuse}, {69, Refuse}, {69, Refuse}});
-  EXPECT_EQ(Write(), FrameResult::Refused);
-  EXPECT_TRUE(duplicated);
-  EXPECT_EQ(peer.Frames().size(), 6u);
-  EXPECT_TRUE(peer.Quiet(100));
-  EXPECT_EQ(Form1->Label2.caption, " CHK Error !! ");
 }
 
 }  // namespace

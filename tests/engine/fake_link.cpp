@@ -21,7 +21,15 @@ bool Checked(const Bytes& frame) {
 }  // namespace
 
 void FakeLink::Arrive(const Bytes& bytes, int afterMs) {
-  arriving.push_back({now + std::chrono::milliseconds(afterMs), bytes});
+  Arrive(bytes, std::chrono::milliseconds(afterMs));
+}
+
+void FakeLink::Arrive(const Bytes& bytes, std::chrono::microseconds after) {
+  const Arrival arrival{now + after, bytes};
+  // Bytes leave the device in the order they were sent.
+  auto at = std::upper_bound(arriving.begin(), arriving.end(), arrival.at,
+                             [](LinkClock::time_point t, const Arrival& a) { return t < a.at; });
+  arriving.insert(at, arrival);
 }
 
 std::chrono::milliseconds FakeLink::Elapsed() const {
@@ -53,17 +61,19 @@ void FakeLink::Answer(const Bytes& frame) {
   }
 }
 
-// A frame that comes again unchanged is a resend of the one before, with the same index.
+// A frame that comes again unchanged is a resend of one received before, with its index.
 void FakeLink::AnswerFrame(const Bytes& frame) {
-  if (frame != lastFrame) {
-    ++frames;
-    sends = 0;
-    lastFrame = frame;
+  auto known = std::find(received.begin(), received.end(), frame);
+  const int index = static_cast<int>(known - received.begin());
+  if (known == received.end()) {
+    received.push_back(frame);
+    sendsOf.push_back(0);
+    frames = static_cast<int>(received.size());
   }
-  ++sends;
+  const int sends = ++sendsOf[index];
   if (!Checked(frame)) return Arrive({Refusal});
   for (const FrameFault& f : faults) {
-    if (f.frame != frames - 1) continue;
+    if (f.frame != index) continue;
     switch (f.fault) {
       case Fault::Refuse:
         if (sends <= f.times) return Arrive({Refusal});
@@ -83,11 +93,31 @@ void FakeLink::AnswerFrame(const Bytes& frame) {
         if (sends <= f.times) return StrayKThenRefusal(frame.size());
         break;
       case Fault::StrayKThenLateRefusal:
-        if (sends <= f.times) return StrayKThenLateRefusal(frame.size());
+        if (sends <= f.times) return StrayKThenLateRefusal(frame.size(), f.delayUs);
         break;
+      case Fault::DoubledAck:
+        Store(frame);
+        return Arrive({Ack, Ack});
     }
   }
+  Store(frame);
   Arrive({Ack});
+}
+
+// An EEPROM frame is 0x40, its address, its byte, 0x01, 0x00 and the checksum; every other frame
+// is a program frame of three address bytes, a length byte and the data.
+void FakeLink::Store(const Bytes& frame) {
+  if (frame.size() == 6 && frame[0] == 0x40) {
+    if (frame[1] < lastEepromAddress) ++eepromPage;
+    lastEepromAddress = frame[1];
+    eeprom[eepromPage * 256 + frame[1]] = frame[2];
+    return;
+  }
+  if (frame.size() < 5) return;
+  const int32_t address = frame[0] << 16 | frame[1] << 8 | frame[2];
+  for (size_t i = 4; i + 1 < frame.size(); ++i) {
+    flash[address + static_cast<int32_t>(i - 4)] = frame[i];
+  }
 }
 
 // The stray K arrives just before the frame's last byte has crossed a line of `baud`, the N
@@ -126,8 +156,9 @@ void FakeLink::SleepUntil(LinkClock::time_point end) {
   now = std::max(now, end);
 }
 
-void FakeLink::StrayKThenLateRefusal(size_t frameBytes) {
-  const int answerMs = static_cast<int>(std::ceil((frameBytes + 1) * 11000.0 / baud));
-  Arrive({Ack}, answerMs);
-  Arrive({Refusal}, answerMs + 1);
+void FakeLink::StrayKThenLateRefusal(size_t frameBytes, int delayUs) {
+  const auto answer = std::chrono::microseconds(
+      baud == 0 ? 100 : static_cast<int64_t>(std::ceil((frameBytes + 1) * 11e6 / baud)));
+  Arrive({Ack}, answer);
+  Arrive({Refusal}, answer + std::chrono::microseconds(delayUs));
 }

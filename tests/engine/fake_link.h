@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "engine/link.h"
@@ -14,8 +15,8 @@ using Bytes = std::vector<uint8_t>;
 // RefuseThenAck: N and K in one answer, as a refusal and a stray K reach the updater together.
 // StrayKThenRefuse: a K crosses the frame's last byte on the line (a late duplicate of the frame
 // before), and the frame's own answer is N. StrayKThenLateRefusal: the stray K comes just after
-// the frame and its own byte could have crossed the line, and the frame's refusal 1 ms later, when
-// the next frame is on the line.
+// the frame and its own byte could have crossed the line, and the frame's refusal `delayUs`
+// later, while the next frame is on the line or after. DoubledAck: the frame's K comes twice.
 enum class Fault : uint8_t {
   Refuse,
   Silent,
@@ -24,6 +25,7 @@ enum class Fault : uint8_t {
   RefuseThenAck,
   StrayKThenRefuse,
   StrayKThenLateRefusal,
+  DoubledAck,
 };
 
 // What the device does to the checked frame of the given index (0 the first after the programming-
@@ -32,6 +34,7 @@ struct FrameFault {
   Fault fault;
   int frame;
   int times = 1;
+  int delayUs = 1000;  // StrayKThenLateRefusal: from the stray K to the refusal
 };
 
 class FakeLink : public Link {
@@ -48,11 +51,17 @@ class FakeLink : public Link {
   uint32_t baud = 0;
 
   std::vector<Bytes> writes;  // everything the engine wrote, one entry per write
+  // What the device wrote: program bytes by address (frames of a 1-byte address unit) and the
+  // EEPROM, whose 8-bit address moves to the next 256 bytes when it goes lower.
+  std::map<int32_t, uint8_t> flash;
+  std::map<int32_t, uint8_t> eeprom;
   int wakes = 0;
-  int frames = 0;  // different checked frames received; a resend is no new one
+  int frames = 0;               // different checked frames received; a resend is no new one
+  std::vector<Bytes> received;  // every different frame, in the order it first came
 
   // Bytes that arrive the given time after now.
   void Arrive(const Bytes& bytes, int afterMs = 1);
+  void Arrive(const Bytes& bytes, std::chrono::microseconds after);
   std::chrono::milliseconds Elapsed() const;
 
   void Open() override {}
@@ -73,11 +82,13 @@ class FakeLink : public Link {
   void Answer(const Bytes& frame);
   void AnswerFrame(const Bytes& frame);
   void StrayKThenRefusal(size_t frameBytes);
-  void StrayKThenLateRefusal(size_t frameBytes);
+  void StrayKThenLateRefusal(size_t frameBytes, int delayUs);
+  void Store(const Bytes& frame);
 
   const LinkClock::time_point start{std::chrono::hours(1)};
   LinkClock::time_point now = start;
   std::deque<Arrival> arriving;
-  Bytes lastFrame;
-  int sends = 0;  // of the last frame
+  std::vector<int> sendsOf;  // of each frame received
+  int32_t eepromPage = 0;
+  int32_t lastEepromAddress = -1;
 };

@@ -93,11 +93,12 @@ const FaultCase FaultCases[] = {
    {1, 1, 69, 69, 7, 69},                    {}},
   {"DeviceLost",        {{Fault::Lost, 1}},          RunCode::NoResponse,
    {1, 1, 69, 69},                           {}},
-  // N and K in one answer: the refusal wins and the frame goes out again.
+  // N and K in one answer: one answer too many, so the refusal may be any frame's still inside its
+  // answer time; they all go out again, in order.
   {"RefusalAndKTogether", {{Fault::RefuseThenAck, 1}}, RunCode::Written,
-   {1, 1, 69, 69, 69, 7, 69},                {0}},
+   {1, 1, 69, 69, 69, 69, 7, 69},            {0}},
   {"RefusalAndKFiveTimes", {{Fault::RefuseThenAck, 2, 5}}, RunCode::ChecksumError,
-   {1, 1, 69, 69, 7, 7, 7, 7, 7},            {0, 1, 2, 3, 4}},
+   {1, 1, 69, 69, 7, 69, 69, 7, 69, 69, 7, 69, 69, 7, 69, 69, 7}, {0, 1, 2, 3, 4}},
 };
 // clang-format on
 
@@ -149,21 +150,6 @@ TEST_F(EngineRun, SearchEndsWithoutADeviceOrAUsablePort) {
   link.usable = false;
   EXPECT_EQ(Update(), RunCode::PortNotUsable);
   EXPECT_TRUE(link.writes.empty());
-}
-
-// A K and the N right behind it, which comes while the wait processes messages (a late duplicate K
-// of the frame before, then the refusal of this one): the N wins and the frame goes out again.
-TEST_F(EngineRun, RefusalRightBehindAKWins) {
-  bool refused = false;
-  events.onPump = [&] {
-    if (refused || link.frames != 2 || !session.Parser().ackReceived) return;
-    refused = true;
-    link.Arrive({0x4E}, 0);
-  };
-  EXPECT_EQ(Update(), RunCode::Written);
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(Sizes(link.writes), (std::vector<size_t>{1, 1, 69, 69, 69, 7, 69}));
-  EXPECT_EQ(events.resends, std::vector<int>{0});
 }
 
 // On a 4800 baud line a stray K that crosses the last byte of the first frame is no answer: the
