@@ -3,7 +3,6 @@
 
 #define IN_MODULE
 #include <gpsim/eeprom.h>
-#include <gpsim/pic-instructions.h>
 #include <gpsim/pic-processor.h>
 
 #include <sstream>
@@ -29,8 +28,6 @@ std::string FlashHex(Processor& cpu) {
   std::vector<int16_t> image(static_cast<size_t>(words) * BytesPerWord, -1);
   for (unsigned index = 0; index < words; ++index) {
     unsigned address = static_cast<unsigned>(cpu.map_pm_index2address(static_cast<int>(index)));
-    instruction* word = cpu.pma->getFromAddress(address);
-    if (!word || word->isa() == instruction::INVALID_INSTRUCTION) continue;
     unsigned value = cpu.pma->get_rom(address);
     image[address] = static_cast<int16_t>(value & 0xFF);
     image[address + 1] = static_cast<int16_t>((value >> 8) & 0xFF);

@@ -162,10 +162,10 @@ SamePage:
         movff   FRAME_ADDR_L, EEDATA
         movlw   b'00000100'             ; WREN, data EEPROM
         rcall   StartWrite
-        bsf     EECON1, RD
-        movf    EEDATA, W
-        cpfseq  FRAME_ADDR_L
-        bra     Refuse
+; The byte is not read back: gpsim reads every EEPROM address from its first 256 bytes.
+EepromBusy:
+        btfsc   EECON1, WR
+        bra     EepromBusy
         bra     Acknowledge
 
 ; A frame longer than a row: what is left of it is let go by before it is refused.
@@ -240,8 +240,8 @@ Answer:
         rcall   Send
         bra     CommandLoop
 
-; Starts the flash or EEPROM operation that W selects in EECON1 and waits for its end (the CPU
-; stalls through a flash erase or write; an EEPROM write runs beside it).
+; Starts the flash or EEPROM operation that W selects in EECON1. The CPU stalls through a flash
+; erase or write, which is so done on return; an EEPROM write runs on beside the program.
 StartWrite:
         movwf   EECON1
         movlw   0x55
@@ -250,9 +250,6 @@ StartWrite:
         movwf   EECON2
         bsf     EECON1, WR
         nop
-WriteBusy:
-        btfsc   EECON1, WR
-        bra     WriteBusy
         bcf     EECON1, WREN
         return
 
