@@ -31,7 +31,7 @@ namespace {
 constexpr double Baud = 115200;
 constexpr int DataBits = 8;
 constexpr int StopBits = 2;
-constexpr double TickSeconds = 0.0005;   // how often the host line and the clock are looked at
+constexpr double TickSeconds = 0.0005;  // how often the host line and the clock are looked at
 constexpr double ResetSeconds = 0.00001;
 // Behind the wall clock by more than this (gpsim halted, or slower than the chip), the pacing
 // starts afresh instead of racing to catch up.
@@ -192,7 +192,8 @@ class WallPace {
       startTime_ = now;
       return;
     }
-    if (simulated > real) std::this_thread::sleep_for(std::chrono::duration<double>(simulated - real));
+    if (simulated > real)
+      std::this_thread::sleep_for(std::chrono::duration<double>(simulated - real));
   }
 
  private:
@@ -208,7 +209,8 @@ class LineModule : public Module {
   explicit LineModule(const char* name)
       : Module(name, "Kestrel's serial line to a pseudo-terminal"),
         toChip_(new DrivenPin(std::string(name) + ".tx", true)),
-        fromChip_(new WatchedPin(std::string(name) + ".rx", [this](bool level) { in_.Level(level); })),
+        fromChip_(
+            new WatchedPin(std::string(name) + ".rx", [this](bool level) { in_.Level(level); })),
         reset_(new DrivenPin(std::string(name) + ".reset", true)),
         out_(*toChip_),
         in_([this](uint8_t byte) { fromChipBytes_.push_back(byte); }),

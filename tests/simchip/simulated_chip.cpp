@@ -20,20 +20,23 @@ constexpr auto StartTimeout = 20s;
 constexpr auto DumpTimeout = 20s;
 constexpr auto Poll = 10ms;
 
-// The module's pins and the chip's: its line into RC7 (RX), RC6 (TX) out to it, and the reset.
-std::string Script(const SimulatedChipSetup& setup) {
+// The module's pins and the chip's: its line into RC7 (RX), RC6 (TX) out to it, and the reset,
+// after which the chip runs on as a board's does (gpsim would halt).
+std::string Script(const GpsimChipSetup& setup) {
   const std::string& chip = setup.chip;
-  return "load \"" + setup.bootloader + "\"\n" + chip + ".frequency = " +
-         std::to_string(static_cast<long>(setup.frequency)) + "\n" + "module library \"" +
-         setup.module + "\"\n" +
+  return "load \"" + setup.bootloader + "\"\n" + chip +
+         ".frequency = " + std::to_string(static_cast<long>(setup.frequency)) + "\n" + chip +
+         ".BreakOnReset = false\n" + "module library \"" + setup.module + "\"\n" +
          "module load kestrel_line line\n"
          "node line_in\n"
-         "attach line_in line.tx " + chip + ".portc7\n" +
+         "attach line_in line.tx " +
+         chip + ".portc7\n" +
          "node line_out\n"
-         "attach line_out line.rx " + chip + ".portc6\n" +
+         "attach line_out line.rx " +
+         chip + ".portc6\n" +
          "node reset\n"
-         "attach reset line.reset " + chip + ".MCLR\n" +
-         "run\n";
+         "attach reset line.reset " +
+         chip + ".MCLR\n" + "run\n";
 }
 
 bool WaitFor(const std::string& path, std::chrono::steady_clock::duration timeout) {
@@ -47,15 +50,14 @@ bool WaitFor(const std::string& path, std::chrono::steady_clock::duration timeou
 
 }  // namespace
 
-SimulatedChip::~SimulatedChip() {
+GpsimChip::~GpsimChip() {
   if (gpsim_ > 0) {
     kill(gpsim_, SIGKILL);
     WaitExit(gpsim_, 5s);
   }
 }
 
-bool SimulatedChip::Start(const SimulatedChipSetup& setup, const std::string& parent,
-                          std::string& error) {
+bool GpsimChip::Start(const GpsimChipSetup& setup, const std::string& parent, std::string& error) {
   folder_ = parent + "/chip";
   std::filesystem::create_directories(folder_);
   {
@@ -73,20 +75,20 @@ bool SimulatedChip::Start(const SimulatedChipSetup& setup, const std::string& pa
   return true;
 }
 
-void SimulatedChip::Command(const std::string& line) {
+void GpsimChip::Command(const std::string& line) {
   std::ofstream control(folder_ + "/control");
   control << line << "\n";
 }
 
-void SimulatedChip::Reset() {
+void GpsimChip::Reset() {
   Command("reset");
 }
 
-void SimulatedChip::Damage(int n) {
+void GpsimChip::Damage(int n) {
   Command("damage " + std::to_string(n));
 }
 
-bool SimulatedChip::ReadMemories(Memory& flash, Memory& eeprom) {
+bool GpsimChip::ReadMemories(Memory& flash, Memory& eeprom) {
   std::string name = "memory" + std::to_string(++dumps_);
   Command("dump " + name);
   std::string base = folder_ + "/" + name;
@@ -96,6 +98,6 @@ bool SimulatedChip::ReadMemories(Memory& flash, Memory& eeprom) {
   return !flash.empty() && !eeprom.empty();
 }
 
-std::string SimulatedChip::Log() const {
+std::string GpsimChip::Log() const {
   return ReadFile(folder_ + "/gpsim.log");
 }

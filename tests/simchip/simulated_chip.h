@@ -8,24 +8,24 @@
 
 #include "tests/e2e/expected_memory.h"
 
-struct SimulatedChipSetup {
+struct GpsimChipSetup {
   std::string gpsim;
-  std::string module;       // the kestrel_line module
-  std::string bootloader;   // its COD file
-  std::string chip;         // gpsim's processor name, e.g. p18f26k22
+  std::string module;      // the kestrel_line module
+  std::string bootloader;  // its COD file
+  std::string chip;        // gpsim's processor name, e.g. p18f26k22
   double frequency = 18432000;
 };
 
-class SimulatedChip {
+class GpsimChip {
  public:
-  SimulatedChip() = default;
-  SimulatedChip(const SimulatedChip&) = delete;
-  SimulatedChip& operator=(const SimulatedChip&) = delete;
-  ~SimulatedChip();
+  GpsimChip() = default;
+  GpsimChip(const GpsimChip&) = delete;
+  GpsimChip& operator=(const GpsimChip&) = delete;
+  ~GpsimChip();
 
   // Starts gpsim with the chip in a folder of its own (made inside parent); false, with what went
   // wrong, when its line did not come up.
-  bool Start(const SimulatedChipSetup& setup, const std::string& parent, std::string& error);
+  bool Start(const GpsimChipSetup& setup, const std::string& parent, std::string& error);
   // The pseudo-terminal the updater opens.
   const std::string& Port() const { return port_; }
   // A reset through the chip's MCLR pin, as a reset button gives.

@@ -1,6 +1,8 @@
 // The updater against real PIC18 code: the simchip build's CLI writes the test program through the
 // reference bootloader into a chip simulated instruction by instruction by gpsim, and the chip then
 // starts it; the memories are checked against what kestrel-device receives in the same run.
+#include "tests/simchip/simulated_chip.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,15 +19,14 @@
 
 #include "tests/e2e/expected_memory.h"
 #include "tests/e2e/processes.h"
-#include "tests/simchip/simulated_chip.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 // The reference bootloader's identification and its area; the test program's line.
-const std::vector<std::string> DeviceIdentity{"--chip",  "72",   "--version", "9",
-                                              "--print", "5",    "--prep",    "0x84",
+const std::vector<std::string> DeviceIdentity{"--chip",  "72",        "--version", "9",
+                                              "--print", "5",         "--prep",    "0x84",
                                               "--key",   SIMCHIP_KEY, "--release", "KST 18"};
 constexpr size_t BootloaderStart = 0xFE80;
 constexpr char ProgramLine[] = "Kestrel test program, EEPROM: 4B 53 54 2A\r\n";
@@ -85,7 +86,7 @@ class Line {
   int fd_;
 };
 
-class SimulatedChipTest : public ::testing::Test {
+class SimulatedChip : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/kestrel-simchip-XXXXXX";
@@ -112,21 +113,27 @@ class SimulatedChipTest : public ::testing::Test {
 
   // What kestrel-device, as the same chip, receives from the same build.
   void ReceivedByDevice(Memory& flash, Memory& eeprom) {
-    std::vector<std::string> argv{KESTREL_DEVICE,      "--link",      "COM1", "--flash-out",
-                                  dir + "/device.flash.hex", "--eeprom-out", dir + "/device.eeprom.hex"};
+    std::vector<std::string> argv{KESTREL_DEVICE,
+                                  "--link",
+                                  "COM1",
+                                  "--flash-out",
+                                  dir + "/device.flash.hex",
+                                  "--eeprom-out",
+                                  dir + "/device.eeprom.hex"};
     argv.insert(argv.end(), DeviceIdentity.begin(), DeviceIdentity.end());
     std::filesystem::remove(dir + "/ports/com1");
     pid_t device = Spawn(argv, environment, dir + "/device.out");
     for (int i = 0; i < 1000 && !std::filesystem::exists(dir + "/ports/com1"); ++i)
       std::this_thread::sleep_for(10ms);
-    CliRun run = Finish(Spawn({SIMCHIP_CLI, "--port", "COM1"}, environment, dir + "/device-cli.out"));
+    CliRun run =
+        Finish(Spawn({SIMCHIP_CLI, "--port", "COM1"}, environment, dir + "/device-cli.out"));
     ASSERT_EQ(run.status, 0) << run.output;
     // Written, the device ends by itself and writes what it received.
     ASSERT_EQ(WaitExit(device, 20s), 0) << ReadFile(dir + "/device.out");
     flash = ReadHexMemory(dir + "/device.flash.hex");
     eeprom = ReadHexMemory(dir + "/device.eeprom.hex");
     ASSERT_FALSE(flash.empty());
-    ASSERT_LT(flash.size(), BootloaderStart);
+    ASSERT_LE(flash.size(), BootloaderStart);
   }
 
   void ExpectSameAsDevice() {
@@ -144,11 +151,11 @@ class SimulatedChipTest : public ::testing::Test {
 
   std::string dir;
   std::vector<std::string> environment;
-  SimulatedChip chip;
+  GpsimChip chip;
   Memory flashBefore, eepromBefore;
 };
 
-TEST_F(SimulatedChipTest, WritesTheProgramAsKestrelDeviceReceivesItAndTheChipStartsIt) {
+TEST_F(SimulatedChip, WritesTheProgramAsKestrelDeviceReceivesItAndTheChipStartsIt) {
   CliRun run = RunCli();
   ExpectProgramOk(run);
   EXPECT_NE(run.output.find("Found 18F26k80"), std::string::npos) << run.output;
@@ -170,7 +177,7 @@ TEST_F(SimulatedChipTest, WritesTheProgramAsKestrelDeviceReceivesItAndTheChipSta
   EXPECT_EQ(line.Read(3s, ProgramLine), ProgramLine);
 }
 
-TEST_F(SimulatedChipTest, RefusesAFrameDamagedOnTheWayInAndTakesItWhenSentAgain) {
+TEST_F(SimulatedChip, RefusesAFrameDamagedOnTheWayInAndTakesItWhenSentAgain) {
   // Inside the second program frame, after a wake-up byte or two, 0xCC and the first frame.
   chip.Damage(100);
   CliRun run = RunCli();
@@ -179,7 +186,7 @@ TEST_F(SimulatedChipTest, RefusesAFrameDamagedOnTheWayInAndTakesItWhenSentAgain)
   ExpectSameAsDevice();
 }
 
-TEST_F(SimulatedChipTest, TakesASecondUpdateOnlyAfterAResetIntoItsBootloader) {
+TEST_F(SimulatedChip, TakesASecondUpdateOnlyAfterAResetIntoItsBootloader) {
   ExpectProgramOk(RunCli());
   Line line(chip.Port());
   chip.Reset();
