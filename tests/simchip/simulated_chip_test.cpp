@@ -89,6 +89,8 @@ class Line {
 class SimulatedChip : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (access(KESTREL_GPSIM, X_OK) != 0)
+      GTEST_SKIP() << KESTREL_GPSIM << " is gone: install gpsim";
     char pattern[] = "/tmp/kestrel-simchip-XXXXXX";
     dir = mkdtemp(pattern);
     for (const char* sub : {"/ports", "/settings"}) std::filesystem::create_directories(dir + sub);
