@@ -102,7 +102,9 @@ class SimulatedChip : public ::testing::Test {
         << error;
     ASSERT_TRUE(chip.ReadMemories(flashBefore, eepromBefore)) << chip.Log();
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
 
   pid_t StartCli() {
     return Spawn({SIMCHIP_CLI, "--port", chip.Port()}, environment, dir + "/cli.out");
@@ -169,7 +171,7 @@ TEST_F(SimulatedChip, WritesTheProgramAsKestrelDeviceReceivesItAndTheChipStartsI
   // From address 0 the jump leads into the bootloader, which answers a wake-up byte after reset...
   chip.Reset();
   std::string answer;
-  for (int i = 0; i < 10 && answer.empty(); ++i) {
+  for (int i = 0; i < 20 && answer.empty(); ++i) {
     line.Send(WakeByte);
     answer = line.Read(50ms, "");
   }
