@@ -56,8 +56,8 @@ FRAME_DATA      equ     0x04
 SUM             equ     0x48
 COUNT           equ     0x49
 GROUPS          equ     0x4A
-KEY             equ     0x4C            ; the scrambling key of the row's address
 PROGRAMMING     equ     0x4B            ; nonzero once 0xCC came after the identification
+KEY             equ     0x4C            ; the scrambling key of the row's address
 ; The EEPROM's high address byte, which the frames lack, is kept in EEADRH, and the previous
 ; frame's address in EEADR: a frame with a lower address starts the next 256 bytes.
 
