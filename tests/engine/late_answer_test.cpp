@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class Events : public RunEvents {
  public:
   std::vector<int> eepromWritten;
   std::vector<int> resends;
+  std::function<void()> onPump;
+  void ProcessMessages() override {
+    if (onPump) onPump();
+  }
   void Resend(int attempt) override { resends.push_back(attempt); }
   void EepromWritten(int32_t index) override { eepromWritten.push_back(index); }
 };
@@ -167,14 +172,28 @@ TEST_F(LateAnswers, EepromByteIsReportedOnlyAfterItsK) {
   EXPECT_EQ(events.eepromWritten, std::vector<int>{0});
 }
 
-// A session run twice starts its second run afresh.
+// A session run twice starts its second run afresh: no outcome, release text or answer timing of
+// the first (a device with a release record on a line without wire time) is kept.
 TEST_F(LateAnswers, SecondRunOfASessionKeepsNothingOfTheFirst) {
-  link.faults = {{Fault::Silent, FixBlock}};
+  Bytes record{0x52, 0x1C, 0x00};
+  record.resize(3 + 24, 'A');
+  record.insert(record.end(), {0, 0, 0, 0, 0x4B});
+  link.identification = {0x56, 0x09, 66, 0x00, 0x00, 0x4B};
+  link.identification.insert(link.identification.end(), record.begin(), record.end());
+  link.faults = {{Fault::Silent, EepromBytes + 3}};
   EXPECT_EQ(Update(), RunCode::NoResponse);
-  link.faults.clear();
+  EXPECT_EQ(session.CurrentIdentification().releaseText.substr(0, 3), "AAA");
+
+  link.identification = {0x56, 0x05, 66, 0x00, 0x00, 0x4B};
+  link.faults = {{Fault::StrayKThenLateRefusal, MidImage, 1, 3000}};
+  link.baud = 115200;
   link.flash.clear();
   link.eeprom.clear();
+  bool outcomeKept = false;
+  events.onPump = [&] { outcomeKept |= session.LastResult().code != RunCode::Running; };
   EXPECT_EQ(Update(), RunCode::Written);
+  EXPECT_FALSE(outcomeKept) << "the first run's outcome stood while the second ran";
+  EXPECT_EQ(session.CurrentIdentification().releaseText, "");
   EXPECT_EQ(session.LastResult().text, " Program Ok ");
   EXPECT_EQ(link.flash, ExpectedFlash());
 }
