@@ -21,9 +21,6 @@ static_assert(ReadLimit <= sizeof RunState::receiveBuffer);
 constexpr int64_t BitsPerByte = 11;
 // A line whose clock ran 10 % fast would no longer be understood at the far end.
 constexpr int64_t FastestLinePercent = 90;
-// An early K stands unless the frame's own answer follows within its wire time and this: the
-// answer's byte, a USB frame each way and an adapter that holds a lone byte up to 16 ms.
-constexpr auto HoldTime = std::chrono::milliseconds(30);
 // The longest a device takes to answer once its frame has crossed the line: a 16-bit page erase
 // (about 25 ms) behind an adapter that holds a lone byte up to 16 ms, with room to spare. A run
 // whose device answers slower keeps twice its slowest answer.
@@ -94,34 +91,55 @@ FrameSender::Step FrameSender::Exchange(size_t index) {
   frame.settledAt = sentAt + answered + AnswerBound();
   quietAt_ = std::max(quietAt_, frame.settledAt);
   const Clock::time_point earliest = sentAt + answered * FastestLinePercent / 100;
-  const Clock::time_point holdUntil = sentAt + wire + HoldTime;
+  // A K whose arrival may lie before `earliest` may be a stray: it stands only if no K that
+  // surely came later follows within the device's answer time.
+  const Clock::time_point holdUntil = frame.settledAt;
 
+  // Until a read has begun at `earliest` or later, a K read may have come before it: the first
+  // read waits for that time, and whatever it finds is held. Over a link taken to have no wire
+  // time every K is taken as it comes.
+  bool probed = answersEarly_;
   bool held = false;
   bool taken = false;
   bool refused = false;
   Clock::time_point refusedAt{};
-  for (int poll = 0; poll < ReplyWaitMs / SliceMs; ++poll) {
-    ListenSlice(link.Now() + Slice, [&](Clock::time_point readAt, int acks, int refusals) {
-      if (refusals > 0) {
-        refused = true;
-        refusedAt = readAt;
-        return true;
-      }
-      if (acks == 0) return false;
-      const Clock::time_point readEnd = link.Now();
-      if (readEnd < earliest) {
-        if (!answersEarly_) {
-          held = true;
-          return false;
-        }
-      } else {
-        answersEarly_ = false;
-        earlyStreak_ = 0;
-        longestAnswer_ = std::max(longestAnswer_, readEnd - (sentAt + wire));
-      }
-      taken = true;
+  const auto onAnswers = [&](Clock::time_point since, int acks, int refusals, bool surelyLater) {
+    if (refusals > 0) {
+      refused = true;
+      refusedAt = since;
       return true;
-    });
+    }
+    if (acks == 0) return false;
+    if (!surelyLater) {
+      held = true;
+      return false;
+    }
+    const Clock::time_point readEnd = link.Now();
+    if (readEnd >= earliest) {
+      answersEarly_ = false;
+      earlyStreak_ = 0;
+      longestAnswer_ = std::max(longestAnswer_, readEnd - (sentAt + wire));
+    }
+    taken = true;
+    return true;
+  };
+  for (int poll = 0; poll < ReplyWaitMs / SliceMs; ++poll) {
+    const Clock::time_point end = link.Now() + Slice;
+    if (!probed) {
+      link.SleepUntil(std::min(end, earliest));
+      if (link.Now() >= earliest) {
+        probed = true;
+        Clock::time_point since;
+        int acks = 0;
+        int refusals = 0;
+        if (ReadAnswers(since, acks, refusals) > 0) onAnswers(since, acks, refusals, false);
+      }
+    }
+    if (probed && !refused) {
+      ListenSlice(end, [&](Clock::time_point since, int acks, int refusals) {
+        return onAnswers(since, acks, refusals, true);
+      });
+    }
     run_.events->ProcessMessages();
     // An operator's stop wins over an answer that came in the same poll.
     if (run_.stopRequested) {
@@ -139,18 +157,18 @@ FrameSender::Step FrameSender::Exchange(size_t index) {
 }
 
 FrameSender::Step FrameSender::Drain() {
-  Clock::time_point readAt;
+  Clock::time_point since;
   int acks = 0;
   int refusals = 0;
   // Before the first frame nothing can be an answer: whatever waits is thrown away uncounted.
   if (sends_ == 0) {
-    while (ReadAnswers(readAt, acks, refusals) > 0) {
+    while (ReadAnswers(since, acks, refusals) > 0) {
     }
     accounted_ = answers_;
     return {FrameResult::Taken};
   }
-  while (ReadAnswers(readAt, acks, refusals) > 0) {
-    if (refusals > 0) return Decide(frames_.size(), readAt);
+  while (ReadAnswers(since, acks, refusals) > 0) {
+    if (refusals > 0) return Decide(frames_.size(), since);
   }
   return {FrameResult::Taken};
 }
@@ -168,12 +186,12 @@ FrameSender::Step FrameSender::WaitQuiet() {
   return {FrameResult::Taken};
 }
 
-FrameSender::Step FrameSender::Decide(size_t inHand, Clock::time_point readAt) {
+FrameSender::Step FrameSender::Decide(size_t inHand, Clock::time_point since) {
   // The frames that could have sent the refusal: the one in hand and every one still inside its
-  // answer time when the read began.
+  // answer time when it may have come.
   size_t earliest = inHand;
   for (size_t k = 0; k < frames_.size(); ++k) {
-    if (frames_[k].settledAt > readAt) {
+    if (frames_[k].settledAt > since) {
       earliest = std::min(earliest, k);
       break;
     }
@@ -206,9 +224,9 @@ FrameSender::Step FrameSender::Decide(size_t inHand, Clock::time_point readAt) {
 FrameSender::Heard FrameSender::Listen(Clock::time_point until, Clock::time_point* refusedAt) {
   Link& link = *run_.link;
   bool refused = false;
-  const auto onRead = [&](Clock::time_point readAt, int, int refusals) {
+  const auto onRead = [&](Clock::time_point since, int, int refusals) {
     if (refusals == 0 || refusedAt == nullptr) return false;
-    *refusedAt = readAt;
+    *refusedAt = since;
     refused = true;
     return true;
   };
@@ -222,11 +240,11 @@ FrameSender::Heard FrameSender::Listen(Clock::time_point until, Clock::time_poin
     }
   }
   // The last read begins at `until` or later: every answer that can still come is in.
-  Clock::time_point readAt;
+  Clock::time_point since;
   int acks = 0;
   int refusals = 0;
-  while (ReadAnswers(readAt, acks, refusals) > 0) {
-    if (onRead(readAt, acks, refusals)) return Heard::Refusal;
+  while (ReadAnswers(since, acks, refusals) > 0) {
+    if (onRead(since, acks, refusals)) return Heard::Refusal;
   }
   return Heard::Quiet;
 }
@@ -237,20 +255,22 @@ void FrameSender::ListenSlice(Clock::time_point end, OnRead onRead) {
   for (;;) {
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - link.Now()).count();
     if (remaining <= 0) return;
-    Clock::time_point readAt;
+    Clock::time_point since;
     int acks = 0;
     int refusals = 0;
     // A closed, silent or lost port sleeps out the slice instead of spinning.
-    if (!link.WaitInput(static_cast<int>(remaining)) || ReadAnswers(readAt, acks, refusals) == 0) {
+    if (!link.WaitInput(static_cast<int>(remaining)) || ReadAnswers(since, acks, refusals) == 0) {
       link.SleepUntil(end);
       return;
     }
-    if (onRead(readAt, acks, refusals)) return;
+    if (onRead(since, acks, refusals)) return;
   }
 }
 
-int32_t FrameSender::ReadAnswers(Clock::time_point& readAt, int& acks, int& refusals) {
-  readAt = run_.link->Now();
+int32_t FrameSender::ReadAnswers(Clock::time_point& since, int& acks, int& refusals) {
+  // What a read returns was not there when the read before began.
+  since = lastReadAt_;
+  lastReadAt_ = run_.link->Now();
   const int32_t count = run_.link->Read(run_.receiveBuffer, ReadLimit);
   acks =
       static_cast<int>(std::count(run_.receiveBuffer, run_.receiveBuffer + count, AcknowledgeByte));

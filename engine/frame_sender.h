@@ -58,18 +58,18 @@ class FrameSender {
   // Reads what came while no frame was in hand: late answers of frames taken.
   Step Drain();
   Step WaitQuiet();
-  // A refusal came in the read begun at readAt, with `inHand` the frame awaiting its answer
-  // (frames_.size() when none): the refused frame again, or every frame it may have been.
-  Step Decide(size_t inHand, Clock::time_point readAt);
+  // A refusal came after `since`, with `inHand` the frame awaiting its answer (frames_.size()
+  // when none): the refused frame again, or every frame it may have been.
+  Step Decide(size_t inHand, Clock::time_point since);
   // Counts answers until a read begun at or after `until` has returned. With refusedAt, the
-  // first refusal ends it and says when its read began.
+  // first refusal ends it and says after when it came.
   Heard Listen(Clock::time_point until, Clock::time_point* refusedAt);
-  // Sleeps on the link until `end`, reading answers the moment they arrive, until onRead(read
-  // start, K count, N count) says the slice is done.
+  // Sleeps on the link until `end`, reading answers the moment they arrive, until onRead(since,
+  // K count, N count) says the slice is done.
   template <typename OnRead>
   void ListenSlice(Clock::time_point end, OnRead onRead);
-  // One read; its K and N are counted as answers. The bytes read.
-  int32_t ReadAnswers(Clock::time_point& readAt, int& acks, int& refusals);
+  // One read; its K and N are counted as answers, and came after `since`. The bytes read.
+  int32_t ReadAnswers(Clock::time_point& since, int& acks, int& refusals);
   Clock::duration WireTime(size_t bytes) const;
   Clock::duration AnswerBound() const;
 
@@ -79,7 +79,8 @@ class FrameSender {
   int64_t sends_ = 0;
   int64_t answers_ = 0;
   int64_t accounted_ = 0;  // answers beyond one per send, known when a refusal was last decided
-  Clock::time_point quietAt_{};  // no frame sent can be answered after this
+  Clock::time_point quietAt_{};     // no frame sent can be answered after this
+  Clock::time_point lastReadAt_{};  // when the last read began
   Clock::duration longestAnswer_{};
   int attempt_ = 0;  // refusals of the frame in hand
   // Over a link without wire time every K comes sooner than the line could carry its frame; after

@@ -264,8 +264,9 @@ TEST_F(UnitResend, EarlyAnswersAreTakenAtOnceAfterAFew) {
   for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(sender.Send({frames[i], FrameKind::Program, i}), FrameResult::Taken);
   }
-  // Three holds of the wire time and 30 ms, then 1 ms a frame; each hold would take 46 ms.
-  EXPECT_LT(link.Elapsed(), 3 * 50ms + 17 * 5ms);
+  // Three holds of the answer time (the frame, its answer's byte and 60 ms), then 1 ms a frame;
+  // holding every answer would take 80 ms a frame.
+  EXPECT_LT(link.Elapsed(), 3 * 80ms + 17 * 5ms);
 }
 
 // One early K that nothing contradicted is no proof that the line has no wire time: a frame
