@@ -31,7 +31,7 @@ constexpr int kNoStore = 13;
   auto store = LocalStore::Open(path, error);
   if (!store) _exit(kNoStore);
   signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending us
-  const rlimit limit{256 * 1024, 256 * 1024};
+  const rlimit limit{1024 * 1024, 1024 * 1024};
   setrlimit(RLIMIT_FSIZE, &limit);
   for (int i = 0; i < 100000; ++i) {
     const Attempt attempt = FullAttempt();
@@ -73,7 +73,7 @@ TEST(DiskFull, TheRefusedWriteIsReportedAndNoRowToldWrittenIsLost) {
   for (std::string id; std::getline(ids, id); ++count) {
     EXPECT_EQ(store->Find(id, error).size(), 1u) << id;
   }
-  EXPECT_GT(count, 10);
+  EXPECT_GT(count, 20);
   EXPECT_EQ(store->UnsentCount(), count);
   fs::remove_all(folder);
 }
