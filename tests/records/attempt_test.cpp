@@ -31,17 +31,17 @@ TEST(UtcTime, ReadsItsFormsAndRefusesOthers) {
     bool reads;
     const char* written;
   };
-  for (const Case& c : std::initializer_list<Case>{
-           {"2026-03-01T08:15:02.123Z", true, "2026-03-01T08:15:02.123Z"},
-           {"2026-03-01T08:15:02Z", true, "2026-03-01T08:15:02.000Z"},
-           {"2026-03-01", true, "2026-03-01T00:00:00.000Z"},
-           {"2024-02-29", true, "2024-02-29T00:00:00.000Z"},
-           {"2026-02-29", false, ""},
-           {"2026-03-01T24:00:00Z", false, ""},
-           {"2026-03-01 08:15:02Z", false, ""},
-           {"2026-03-01T08:15:02.123", false, ""},
-           {"yesterday", false, ""},
-           {"", false, ""}}) {
+  for (const Case& c :
+       std::initializer_list<Case>{{"2026-03-01T08:15:02.123Z", true, "2026-03-01T08:15:02.123Z"},
+                                   {"2026-03-01T08:15:02Z", true, "2026-03-01T08:15:02.000Z"},
+                                   {"2026-03-01", true, "2026-03-01T00:00:00.000Z"},
+                                   {"2024-02-29", true, "2024-02-29T00:00:00.000Z"},
+                                   {"2026-02-29", false, ""},
+                                   {"2026-03-01T24:00:00Z", false, ""},
+                                   {"2026-03-01 08:15:02Z", false, ""},
+                                   {"2026-03-01T08:15:02.123", false, ""},
+                                   {"yesterday", false, ""},
+                                   {"", false, ""}}) {
     Instant when{};
     EXPECT_EQ(ParseUtc(c.text, when), c.reads) << c.text;
     if (c.reads) {
@@ -88,7 +88,9 @@ TEST(StoredText, KeepsUtf8AndTakesOtherBytesAsLatin1) {
   EXPECT_EQ(StoredText("Program Ok"), "Program Ok");
   EXPECT_EQ(StoredText("caf\xc3\xa9"), "caf\xc3\xa9");
   EXPECT_EQ(StoredText("caf\xe9"), "caf\xc3\xa9");
-  EXPECT_EQ(StoredText(std::string("a\0b", 3)), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(StoredText(std::string("a\0b", 3)),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(StoredText("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");  // a surrogate is no UTF-8
 }
 
