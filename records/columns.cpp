@@ -100,9 +100,7 @@ struct TextOf {
     // The spellings both strtod and the server read.
     if (std::isnan(a.*m)) return "NaN";
     if (std::isinf(a.*m)) return a.*m > 0 ? "Infinity" : "-Infinity";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", a.*m);
-    return text;
+    return RealText(a.*m);
   }
 };
 
@@ -124,6 +122,15 @@ struct Setter {
 };
 
 }  // namespace
+
+std::string RealText(double value) {
+  char text[40] = "";
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
 
 const std::vector<Column>& Columns() {
   static const std::vector<Column> columns = [] {

@@ -21,7 +21,9 @@ struct Column {
 // Every column in row order; the attempt id comes first.
 const std::vector<Column>& Columns();
 
-// A column's value as text: integers and flags in decimal, reals exact ("%.17g"), times in
+// A real in the fewest digits that read back as the same number, as the server writes it.
+std::string RealText(double value);
+// A column's value as text: integers and flags in decimal, reals by RealText, times in
 // UtcText's form. The same text goes to the server and to the exports.
 std::string ValueText(const Attempt& attempt, const Column& column);
 // Sets a column from ValueText's form; false (and the attempt unchanged) when the text is not

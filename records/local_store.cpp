@@ -63,12 +63,10 @@ std::string Execute(sqlite3* db, const char* sql) {
   return error;
 }
 
-// A row's value in the text form of its column's kind; reals exactly.
-std::string ColumnText(sqlite3_stmt* statement, int index, bool exactReal) {
-  if (exactReal && sqlite3_column_type(statement, index) != SQLITE_TEXT) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(statement, index));
-    return text;
+// A row's value in the text form of its column's kind, reals as the server writes them.
+std::string ColumnText(sqlite3_stmt* statement, int index) {
+  if (sqlite3_column_type(statement, index) == SQLITE_FLOAT) {
+    return RealText(sqlite3_column_double(statement, index));
   }
   const unsigned char* text = sqlite3_column_text(statement, index);
   return text ? std::string(reinterpret_cast<const char*>(text),
@@ -191,7 +189,7 @@ std::vector<Attempt> LocalStore::Read(const std::string& sql,
   while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
     std::vector<std::string> values;
     for (size_t i = 0; i < Columns().size(); ++i) {
-      values.push_back(ColumnText(statement.get(), int(i), Columns()[i].kind == ColumnKind::Real));
+      values.push_back(ColumnText(statement.get(), int(i)));
     }
     Attempt attempt;
     if (!FromValues(values, attempt)) {
@@ -253,7 +251,7 @@ bool LocalStore::Ask(const std::string& sql, const std::vector<std::string>& par
   int code;
   while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
     std::vector<std::string> row;
-    for (int i = 0; i < count; ++i) row.push_back(ColumnText(statement.get(), i, false));
+    for (int i = 0; i < count; ++i) row.push_back(ColumnText(statement.get(), i));
     answer.rows.push_back(row);
   }
   if (code != SQLITE_DONE) {

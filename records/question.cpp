@@ -82,9 +82,9 @@ Question YieldQuestion(const Filter& filter, Dialect dialect) {
   Conditions where = Where(filter);
   Question question;
   question.sql = "SELECT " + Day(dialect) + " AS day, station, count(*) AS attempts, " + written +
-                 " AS written, count(*) - " + written + " AS failed, round(100.0 * " + written +
-                 " / count(*), 1) AS yield FROM " + TableOf(dialect) + where.text() +
-                 " GROUP BY 1, 2 ORDER BY 1, 2";
+                 " AS written, count(*) - " + written + " AS failed, CAST(round(100.0 * " +
+                 written + " / count(*), 1) AS DOUBLE PRECISION) AS yield FROM " +
+                 TableOf(dialect) + where.text() + " GROUP BY 1, 2 ORDER BY 1, 2";
   question.parameters = where.parameters();
   question.kinds = {ColumnKind::Text,    ColumnKind::Text,    ColumnKind::Integer,
                     ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Real};
