@@ -1,6 +1,7 @@
 // kestrel-records: its options, and the program answering "which devices got image X" and
 // "the yield per station today" from a local database, in text, CSV and JSON.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
