@@ -20,10 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// KESTREL_RECORDS_ATTEMPTS (the load: 10000) changes the attempts per station and round.
-int AttemptsPerRun() {
+// The attempts reported written before the test ends: KESTREL_RECORDS_ATTEMPTS (the load
+// is 10000), else 1000, which keeps the test within a few seconds.
+size_t AttemptsWanted() {
   const char* wanted = std::getenv("KESTREL_RECORDS_ATTEMPTS");
-  return wanted ? std::max(1, std::atoi(wanted) / 12) : 150;
+  return wanted ? size_t(std::max(1, std::atoi(wanted))) : 1000;
 }
 
 std::set<std::string> Lines(const std::string& text) {
@@ -51,15 +52,19 @@ TEST(Stations, KillsAndAServerCrashLoseNoRowAndDoubleNone) {
       fs::temp_directory_path() / ("kestrel-stations-" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const int stations = 4, rounds = 3, perRun = AttemptsPerRun();
+  const int stations = 4;
+  const size_t wanted = AttemptsWanted();
+  const int perRun = int(wanted / 10 + 1);
   std::mt19937 random(2028);
   std::vector<std::set<std::string>> reported(stations);
-  int kills = 0;
+  int kills = 0, restarts = 0, round = 0;
+  size_t told = 0;
   const auto db = [&](int s) {
     return (folder / ("station" + std::to_string(s) + ".db")).string();
   };
   const auto name = [&](int s) { return "station-" + std::to_string(s); };
-  for (int round = 0; round < rounds; ++round) {
+  // Rounds of four stations at once, at least three, until enough attempts were reported.
+  for (; round < 3 || told < wanted; ++round) {
     std::vector<pid_t> pids;
     std::vector<std::string> outputs;
     for (int s = 0; s < stations; ++s) {
@@ -69,20 +74,24 @@ TEST(Stations, KillsAndAServerCrashLoseNoRowAndDoubleNone) {
           Spawn({RECORDS_STATION_SIM, db(s), server, name(s), std::to_string(perRun), "20"}, {},
                 outputs.back()));
     }
-    // Two stations die somewhere in their runs; in the middle round the server crashes as well.
+    // Two stations die somewhere in their runs; every third round, from the second, the server
+    // crashes as well.
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 300));
     for (int k = 0; k < 2; ++k) {
       const int victim = int(random() % stations);
       if (kill(pids[victim], SIGKILL) == 0) ++kills;
       std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200));
     }
-    if (round == 1) {
+    if (round % 3 == 1) {
       ASSERT_TRUE(RestartServer());
+      ++restarts;
     }
     for (int s = 0; s < stations; ++s) {
       WaitExit(pids[s], std::chrono::seconds(120));
       for (const std::string& id : Lines(ReadFile(outputs[s]))) reported[s].insert(id);
     }
+    told = 0;
+    for (const auto& ids : reported) told += ids.size();
   }
   // Each station's next run sends what is left.
   std::set<std::string> local;
@@ -110,12 +119,10 @@ TEST(Stations, KillsAndAServerCrashLoseNoRowAndDoubleNone) {
   EXPECT_EQ(counts.rows.at(0).at(0), std::to_string(localCount));
   EXPECT_EQ(counts.rows.at(0).at(1), std::to_string(localCount));
   EXPECT_EQ(onServer, local);
-  size_t told = 0;
-  for (const auto& ids : reported) told += ids.size();
   std::printf(
-      "stations: %d, rounds: %d, kills: %d, server restarts: 1, attempts reported: %zu, "
+      "stations: %d, rounds: %d, kills: %d, server restarts: %d, attempts reported: %zu, "
       "local rows: %zu, server rows: %s\n",
-      stations, rounds, kills, told, localCount, counts.rows.at(0).at(0).c_str());
+      stations, round, kills, restarts, told, localCount, counts.rows.at(0).at(0).c_str());
   fs::remove_all(folder);
 }
 
