@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "device/wake_bytes.h"
@@ -192,15 +193,82 @@ bool AddLineFault(std::vector<LineFault>& faults, const char* option, const std:
   return true;
 }
 
+// Milliseconds with decimals, from 0 to `most`, as whole microseconds.
+bool ParseMilliseconds(const std::string& text, double most, std::chrono::microseconds& time) {
+  char* end = nullptr;
+  const double ms = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(ms >= 0.0 && ms <= most)) return false;
+  time = std::chrono::microseconds(std::llround(ms * 1000.0));
+  return true;
+}
+
+constexpr double LongestLateMs = 10000.0;
+
+// BYTES, or MSms for a time after the K.
+bool ParseLateness(const std::string& when, LateAck& late) {
+  const bool timed = when.size() > 2 && when.compare(when.size() - 2, 2, "ms") == 0;
+  if (timed) {
+    late.afterBytes = 0;
+    return ParseMilliseconds(when.substr(0, when.size() - 2), LongestLateMs, late.afterTime) &&
+           late.afterTime.count() > 0;
+  }
+  long bytes;
+  if (!ParseNumber(when, 1, 1000000, bytes)) return false;
+  late.afterBytes = static_cast<int>(bytes);
+  return true;
+}
+
+// FRAME, FRAME:BYTES or FRAME:MSms.
 bool ParseLateAck(const std::string& text, LateAck& late, std::string& error) {
-  size_t colon = text.find(':');
-  long frame, after = 1;
-  if (!ParseNumber(text.substr(0, colon), 1, 1000000, frame) ||
-      (colon != std::string::npos && !ParseNumber(text.substr(colon + 1), 1, 1000000, after))) {
-    error = "--late-ack takes FRAME or FRAME:BYTES, not \"" + text + "\"";
+  const size_t colon = text.find(':');
+  long frame;
+  late = {};
+  late.afterBytes = 1;
+  bool good = ParseNumber(text.substr(0, colon), 1, 1000000, frame);
+  if (good && colon != std::string::npos) good = ParseLateness(text.substr(colon + 1), late);
+  if (!good) {
+    error = "--late-ack takes FRAME, FRAME:BYTES or FRAME:MSms, not \"" + text + "\"";
     return false;
   }
-  late = {static_cast<int>(frame), static_cast<int>(after)};
+  late.frame = static_cast<int>(frame);
+  return true;
+}
+
+// FRAME:MS, the N coming MS milliseconds after the stray K.
+bool ParseLateRefusal(const std::string& text, LateRefusal& late, std::string& error) {
+  const size_t colon = text.find(':');
+  long frame;
+  if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), 1, 1000000, frame) ||
+      !ParseMilliseconds(text.substr(colon + 1), LongestLateMs, late.delay)) {
+    error = "--late-n takes FRAME:MS (milliseconds, e.g. 0.1 or 23.5), not \"" + text + "\"";
+    return false;
+  }
+  late.frame = static_cast<int>(frame);
+  return true;
+}
+
+bool SetEraseRule(DeviceOptions& options, const std::string& text, std::string& error) {
+  if (text == "start") {
+    options.eraseRule = EraseRule::AtUnitStart;
+  } else if (text == "touch") {
+    options.eraseRule = EraseRule::OnFirstTouch;
+  } else {
+    error = "--erase-on takes start or touch, not \"" + text + "\"";
+    return false;
+  }
+  return true;
+}
+
+constexpr double LongestFlashMs = 1000.0;
+
+bool SetFlashTime(std::optional<std::chrono::microseconds>& field, const std::string& text,
+                  const char* what, std::string& error) {
+  std::chrono::microseconds time;
+  if (!ParseMilliseconds(text, LongestFlashMs, time)) {
+    error = std::string(what) + " takes milliseconds from 0 to 1000, not \"" + text + "\"";
+    return false;
+  }
+  field = time;
   return true;
 }
 
@@ -228,7 +296,7 @@ struct RunOption {
   RunSetter apply;
 };
 
-const std::array<RunOption, 26> RunOptions{{
+const std::array<RunOption, 31> RunOptions{{
     {"--key", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        uint8_t key;
@@ -283,6 +351,26 @@ const std::array<RunOption, 26> RunOptions{{
        if (!ParseLateAck(v, late, e)) return false;
        o.faults.lateAcks.push_back(late);
        return true;
+     }},
+    {"--late-n", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       LateRefusal late;
+       if (!ParseLateRefusal(v, late, e)) return false;
+       o.faults.lateRefusals.push_back(late);
+       return true;
+     }},
+    {"--erase-on", true, SetEraseRule},
+    {"--erase-time", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetFlashTime(o.flashTimes.erase, v, "--erase-time", e);
+     }},
+    {"--write-time", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetFlashTime(o.flashTimes.write, v, "--write-time", e);
+     }},
+    {"--eeprom-time", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetFlashTime(o.flashTimes.eepromByte, v, "--eeprom-time", e);
      }},
     {"--seed", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {

@@ -33,14 +33,21 @@ DeviceOptions Line(std::vector<DeviceProfile> devices) {
   return options;
 }
 
-// The bytes arrive in one burst, as one write of the updater reaches the device.
+// The bytes arrive in one burst, as one write of the updater reaches the device; the answers in
+// the order of their times, whatever the work or fault that delays them.
 Bytes Feed(const Bytes& bytes) {
-  Bytes answer;
+  std::vector<TimedAnswer> answers;
   for (uint8_t byte : bytes) {
-    Bytes part = ReceiveByte(byte);
-    answer.insert(answer.end(), part.begin(), part.end());
+    const std::vector<TimedAnswer> part = ReceiveByte(byte);
+    answers.insert(answers.end(), part.begin(), part.end());
   }
   EndOfBurst();
+  std::stable_sort(answers.begin(), answers.end(),
+                   [](const TimedAnswer& a, const TimedAnswer& b) { return a.after < b.after; });
+  Bytes answer;
+  for (const TimedAnswer& part : answers) {
+    answer.insert(answer.end(), part.bytes.begin(), part.bytes.end());
+  }
   return answer;
 }
 
@@ -605,7 +612,8 @@ TEST_F(BootloaderTest, ALateDuplicateKComesWhileTheNextFrameArrives) {
   EXPECT_EQ(Feed(ProgramFrame(0x80, Filled(64, 3), false)), Ack) << "only once";
   EXPECT_EQ(LineFaultTotals().lateAcks, 1);
   EXPECT_EQ(LineFaultTotals().strayAcks, 1);
-  EXPECT_NE(SummaryJson("done").find("\"lateAcks\":1,\"strayAcks\":1"), std::string::npos);
+  EXPECT_NE(SummaryJson("done").find("\"lateAcks\":1,\"lateRefusals\":0,\"strayAcks\":1"),
+            std::string::npos);
 }
 
 // Random damage follows from the seed: the same seed and traffic give the same faults.
