@@ -550,6 +550,19 @@ Device (alone, or the defaults of every --device):
                         The next device answers once the one before has been written (its fix
                         block received) and, with answer-again, has answered once more.
 
+Flash (as the chip has it: the device starts erased, an erased byte reads 0xFF, programming
+only clears bits, and a frame is answered once its erase and writes are done):
+  --erase-on RULE       when the bootloader erases an erase unit (PIC18: a row of 64 bytes, on
+                        the 24J10 a block of 1024; PIC24/dsPIC33: a page of 512 instructions):
+                        start (default) when a program frame starts at the unit's first address;
+                        touch when a frame first writes into a unit not erased since programming
+                        mode began (without programming mode: since the wake-up)
+  --erase-time MS       time to erase one unit (typical: PIC18 2, PIC24/dsPIC33 22.9)
+  --write-time MS       time of one self-timed write (typical: PIC18 2 for 8 bytes, 64 on the K80
+                        and J parts; PIC24/dsPIC33 1.5 for a row of 64 instructions)
+  --eeprom-time MS      time to write one data EEPROM byte (typical 4)
+                        MS: milliseconds from 0 to 1000, decimals allowed
+
 Image:
   --key K               the build's scrambling constant; without it the device works it out from
                         the jump bytes of the frame at address 0
@@ -587,6 +600,10 @@ Line faults (bytes damaged between the updater and the bootloader; may be repeat
   --late-ack N[:B]      a late duplicate answer: the K of frame N is sent once more when B bytes
                         (default 1) of what the updater sends next have arrived, that is while the
                         next frame is on the line
+  --late-ack N:MSms     the same, MS milliseconds (decimals allowed) after the K
+  --late-n N:MS         a late refusal: frame N (its first sending) is refused, but a stray K goes
+                        out at once and the N only MS milliseconds later (e.g. 0.1 or 23.5),
+                        perhaps while the next frame is on the line; the frame is not written
   --seed S              seed of every random choice of the line faults (default 1): the same
                         seed and the same traffic give the same faults
 
@@ -605,15 +622,18 @@ Line and run:
 
 The device exits on SIGINT, SIGTERM or SIGHUP, after --vanish-after, or 2.5 s after the last
 device was written (unless --stay). On exit it writes:
-  --flash-out F         the flash it received, unscrambled, as Intel HEX at byte addresses (for
-                        16-bit chips the byte address is 2 x the device address); with several
-                        devices F gets -1, -2 ... before its extension
+  --flash-out F         the flash it holds, unscrambled, as Intel HEX at byte addresses (for
+                        16-bit chips the byte address is 2 x the device address), without the
+                        bytes that read erased; with several devices F gets -1, -2 ... before
+                        its extension
   --eeprom-out F        the EEPROM it received, as Intel HEX from address 0
   --summary F           the one-line JSON summary (frames, resends, faults, the line faults by
                         kind and the stray K answers among them, protected-area violations,
-                        frames before programming mode, wrong jumps, the wake-up bytes received
-                        by byte; per device also whether the reset vector was written, the jump
-                        target and whether it is the entry) into F instead of stdout
+                        frames before programming mode, wrong jumps, the erase rule, erased units,
+                        rows programmed again without an erase and those of them whose data
+                        differed, the wake-up bytes received by byte; per device also whether the
+                        reset vector was written, the jump target and whether it is the entry,
+                        and the addresses of the rows programmed again) into F instead of stdout
   --help                this text
 
 Exit status: 0 after a normal end, 2 for bad arguments, 1 when the pseudo-terminal, the link or
