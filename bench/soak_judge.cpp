@@ -98,6 +98,7 @@ const Finding Findings[] = {
     {&Verdict::bootloaderWrite, "bootloader-write"},
     {&Verdict::falseSuccess, "false-success"},
     {&Verdict::strayFalseSuccess, "stray-false-success"},
+    {&Verdict::overwritten, "overwritten-row"},
     {&Verdict::disagrees, "disagrees"},
     {&Verdict::stopIgnored, "stop-ignored"},
     {&Verdict::notRecovered, "not-recovered"},
@@ -139,6 +140,9 @@ Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedM
   v.falseSuccess = wrongMemory && !v.strayFalseSuccess;
   v.bootloaderWrite = SummaryNumber(run.summary, "violations") > 0;
   v.bricked = Bricked(run.summary);
+  v.reprogrammedRows = std::max(SummaryNumber(run.summary, "reprogrammedRows"), 0);
+  v.reprogrammedRowsChanged = std::max(SummaryNumber(run.summary, "reprogrammedRowsChanged"), 0);
+  v.overwritten = v.reprogrammedRowsChanged > 0;
   v.framesBeforeProgramMode = SummaryNumber(run.summary, "framesBeforeProgramMode") > 0;
   const bool exited = !v.crash && !v.hang && !(killed && !run.reran);
   // Without its reader the CLI's last texts are unknown; only its exit status tells.
@@ -162,6 +166,10 @@ Verdict JudgeRun(const RunPlan& plan, const RunObservation& run, const ExpectedM
   }
   if (v.crash) v.why = "died by signal " + std::to_string(run.signal);
   if (v.hang) v.why = "still running at its bound";
+  if (v.overwritten) {
+    v.why = std::to_string(v.reprogrammedRowsChanged) +
+            " rows programmed again with other data without an erase";
+  }
   if (wrongMemory) v.why = "claimed success, but the device's memory differs from the image";
   if (v.disagrees)
     v.why =

@@ -1,5 +1,6 @@
-// The soak's verdict on one run: what the CLI claimed against what the device holds and reports.
-// A failure is fine when the fault explains it; a claimed success over wrong memory never is.
+// The soak's verdict on one run: what the CLI claimed against what the device holds under the
+// chips' flash rules and reports. A failure is fine when the fault explains it; a claimed success
+// over wrong memory never is, nor a row programmed twice with other data without an erase.
 #pragma once
 
 #include <string>
@@ -29,6 +30,11 @@ struct Verdict {
   bool strayFalseSuccess = false;  // an N that arrived as K taken for the answer to a frame
   bool bootloaderWrite = false;
   bool bricked = false;  // the reset vector was written and leads elsewhere
+  // Rows programmed again without an erase in between (a chip only clears bits then, and wears),
+  // and those of them programmed with other data than they held.
+  int reprogrammedRows = 0;
+  int reprogrammedRowsChanged = 0;
+  bool overwritten = false;  // some row was programmed again with other data
   bool framesBeforeProgramMode = false;
   bool disagrees = false;     // exit status and final text tell different stories
   bool unexpected = false;    // the outcome is not what the fault leads to

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -29,6 +30,7 @@ const std::array<SoakDevice, 8> Devices{{
 // The devices a run may draw; the others serve one fault kind.
 constexpr int DrawnDevices = 6;
 constexpr size_t First72 = 3;
+constexpr size_t SkipRangeDevice = 1;
 constexpr size_t PreparationKLine[2] = {6, 7};
 
 // Skip ranges (start, length) over the first block (addresses 0 to 0x7F), and one of length 0
@@ -69,7 +71,14 @@ constexpr std::array<const char*, FaultKindCount> KindNames{"none",
                                                             "stale-k",
                                                             "preparation-k",
                                                             "skip-first-block",
-                                                            "kill"};
+                                                            "kill",
+                                                            "late-n",
+                                                            "slow-answer",
+                                                            "doubled-burst"};
+
+constexpr std::array<const char*, FramePlaceCount> PlaceNames{
+    "mid-page",     "page-start",  "last-loop-frame", "fix-block",
+    "first-eeprom", "last-eeprom", "next-to-skip"};
 
 constexpr std::array<const char*, 3> BuildNames{"updater", "upgrade", "loader"};
 constexpr std::array<const char*, 3> SuccessTexts{" Program Ok ", "Program OK",
@@ -82,6 +91,25 @@ constexpr int MaxReaderLines = 20;
 // One aim in eight at an answer goes to the identification.
 constexpr int IdentificationShare = 8;
 constexpr uint64_t MaxDeviceSeed = 0x7FFFFFFF;
+// 8N2: a start bit, 8 data bits, 2 stop bits; the delays of the late answers are worked out at
+// the soak's rate, and at 115200 where no run keeps the wire timing.
+constexpr double BitsPerByte = 11;
+constexpr uint32_t NominalBaud = 115200;
+// A late refusal comes from 0.1 ms on, up to twice the next frame's wire time, and at least up
+// to 8 ms after a short next frame (an EEPROM byte's frame takes 0.6 ms).
+constexpr double EarliestLateMs = 0.1;
+constexpr double LatestLateFloorMs = 8;
+// The latency timers of the adapters the slow answers and doubled answers come through.
+constexpr int AdapterLatencies[] = {2, 8, 16};
+// Slow answers: a page erase of the 16-bit family from 20 to 35 ms (typical 22.9), of the 8-bit
+// family's 64-byte rows from 2 to 10 ms (typical 2); the frame refused up to this many frames
+// after the page start.
+constexpr double SlowErasesMs[2][2] = {{2, 10}, {20, 35}};
+constexpr int MaxRefusedAfterPageStart = 6;
+// EEPROM bytes take 4 ms each on the chips; 1024 of them would add four seconds to every run of
+// the 8-bit image, so only the runs whose fault is timed near the EEPROM frames wait that long.
+constexpr const char* QuickEepromMs = "0.2";
+constexpr const char* EraseRules[2] = {"start", "touch"};
 
 // splitmix64, seeded from the soak's seed and the run's number.
 class RunRandom {
@@ -114,6 +142,37 @@ int FrameLength(const RunPlan& plan, int frame) {
     frame -= device->frames;
   }
   return EepromFrameLength;
+}
+
+// The first erase unit of the 16-bit family holds 512 instructions (1024 address units), of the
+// 8-bit family 64 bytes; the 24J10's larger blocks are no device of the soak.
+int32_t EraseUnitAddresses(const Target& target) {
+  return target.addressUnit == 2 ? 1024 : 64;
+}
+
+// The device addresses of the program frames of the loop, in the order the updater sends them:
+// every block but those the skip range drops.
+std::vector<int32_t> LoopFrameAddresses(const SoakDevice& device) {
+  const int loopFrames = device.programFrames - 1;
+  const int32_t blockAddresses = device.target.blockSize / device.target.addressUnit;
+  const SkipRange& skip = device.skip;
+  std::vector<int32_t> addresses;
+  for (int32_t block = 0; static_cast<int>(addresses.size()) < loopFrames; ++block) {
+    const int32_t next = (block + 1) * blockAddresses;
+    const bool skipped = skip.start != 0 && next >= skip.start && next <= skip.start + skip.length;
+    if (!skipped) addresses.push_back(block * blockAddresses);
+  }
+  return addresses;
+}
+
+double ByteMs(uint32_t baud) {
+  return BitsPerByte * 1000.0 / (baud > 0 ? baud : NominalBaud);
+}
+
+std::string Milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ms);
+  return text;
 }
 
 double NominalSeconds(const RunPlan& plan) {
@@ -201,7 +260,111 @@ void PlanLateAck(RunPlan& plan, RunRandom& random) {
                 frame + 1));
 }
 
-void PlanFault(RunPlan& plan, RunRandom& random) {
+// The frames of the run (from 1) at a place, over every device of its line.
+std::vector<int> RunFramesAt(const RunPlan& plan, FramePlace place) {
+  std::vector<int> frames;
+  int offset = 0;
+  for (const SoakDevice* device : plan.devices) {
+    for (int frame : FramesAt(*device, place)) frames.push_back(offset + frame);
+    offset += device->frames;
+  }
+  return frames;
+}
+
+struct PlacedFrame {
+  FramePlace place;
+  int frame;  // of the run, from 1
+};
+
+// A place drawn among all of them. A run on one device moves to the device with the skip range
+// when its place is drawn; a place that the run's devices lack gives way to the next one (every
+// device has a fix block).
+PlacedFrame ChoosePlace(RunPlan& plan, RunRandom& random) {
+  auto place = static_cast<FramePlace>(random.Between(0, FramePlaceCount - 1));
+  if (place == FramePlace::NextToSkip && plan.build != SoakBuild::Upgrade) {
+    plan.devices = {&Devices[SkipRangeDevice]};
+    plan.deviceKeys.assign(1, "");
+  }
+  std::vector<int> frames = RunFramesAt(plan, place);
+  while (frames.empty()) {
+    place = static_cast<FramePlace>((static_cast<int>(place) + 1) % FramePlaceCount);
+    frames = RunFramesAt(plan, place);
+  }
+  plan.place = place;
+  return {place, frames[random.Between(0, static_cast<int>(frames.size()) - 1)]};
+}
+
+std::string AtPlace(const PlacedFrame& at) {
+  return Text("frame %d (", at.frame) + FramePlaceName(at.place) + ")";
+}
+
+std::string AdapterLatency(RunRandom& random) {
+  const int last = static_cast<int>(std::size(AdapterLatencies)) - 1;
+  return std::to_string(AdapterLatencies[random.Between(0, last)]);
+}
+
+// The line splits the frame's refusal: a stray K at once, the N from 0.1 ms to twice the next
+// frame's wire time later (while the next frame is on the line, or after it), drawn evenly on a
+// logarithmic scale so that short and long delays come alike.
+void PlanLateRefusal(RunPlan& plan, RunRandom& random, uint32_t baud) {
+  const PlacedFrame at = ChoosePlace(plan, random);
+  const int next = std::min(at.frame + 1, plan.Frames());
+  const double latest = std::max(2 * FrameLength(plan, next) * ByteMs(baud), LatestLateFloorMs);
+  const std::string ms =
+      Milliseconds(EarliestLateMs * std::pow(latest / EarliestLateMs, random.Fraction()));
+  AddFault(plan, {"--late-n", std::to_string(at.frame) + ":" + ms},
+           AtPlace(at) + " answered by a stray K at once and its refusal " + ms + " ms later");
+}
+
+// A long erase at a page start behind an adapter, the K of the frame before it doubled while the
+// page is erased, and a frame refused a little later: an updater that took the slow answer for a
+// line that answers at once would count answers one frame late from then on. The erase time suits
+// the family of the device whose page it is.
+void PlanSlowAnswer(RunPlan& plan, RunRandom& random) {
+  const std::string adapter = AdapterLatency(random);
+  const size_t device =
+      static_cast<size_t>(random.Between(0, static_cast<int>(plan.devices.size()) - 1));
+  int offset = 0;
+  for (size_t i = 0; i < device; ++i) offset += plan.devices[i]->frames;
+  std::vector<int> starts = FramesAt(*plan.devices[device], FramePlace::PageStart);
+  starts.erase(std::remove(starts.begin(), starts.end(), 1), starts.end());
+  const int start = offset + starts[random.Between(0, static_cast<int>(starts.size()) - 1)];
+  const double* erase = SlowErasesMs[plan.devices[device]->target.addressUnit == 2 ? 1 : 0];
+  const double eraseMs = erase[0] + (erase[1] - erase[0]) * random.Fraction();
+  const std::string lateMs = Milliseconds(1 + (eraseMs - 1) * random.Fraction());
+  const int refused = std::min(start + random.Between(1, MaxRefusedAfterPageStart), plan.Frames());
+  plan.place = FramePlace::PageStart;
+  AddFault(plan,
+           {"--adapter-latency", adapter, "--erase-time", Milliseconds(eraseMs), "--late-ack",
+            Text("%d:", start - 1) + lateMs + "ms", "--refuse", std::to_string(refused)},
+           "behind an adapter of " + adapter + " ms, erases of " + Milliseconds(eraseMs) +
+               Text(" ms, the K of frame %d again ", start - 1) + lateMs +
+               Text(" ms later while page start %d is erased, frame %d refused", start, refused));
+}
+
+// The first answer to the frame doubled, both bytes in one burst of the adapter: a K, or the N of
+// a refused frame.
+void PlanDoubledBurst(RunPlan& plan, RunRandom& random) {
+  const std::string adapter = AdapterLatency(random);
+  const PlacedFrame at = ChoosePlace(plan, random);
+  const bool refused = random.OneIn(2);
+  std::vector<std::string> args{"--adapter-latency", adapter, "--line-out",
+                                Text("double@%d,byte=0", at.frame)};
+  if (refused) args.insert(args.end(), {"--refuse", std::to_string(at.frame)});
+  AddFault(plan, args,
+           AtPlace(at) + (refused ? " refused, its N" : ": its K") +
+               " doubled behind an adapter of " + adapter + " ms");
+}
+
+// Whether the fault is timed near the EEPROM frames, whose writes then take their 4 ms.
+bool TimedNearEeprom(const RunPlan& plan) {
+  return plan.kind == FaultKind::SlowAnswer ||
+         (plan.place &&
+          (*plan.place == FramePlace::FixBlock || *plan.place == FramePlace::FirstEeprom ||
+           *plan.place == FramePlace::LastEeprom));
+}
+
+void PlanFault(RunPlan& plan, RunRandom& random, uint32_t baud) {
   const int frames = plan.Frames();
   switch (plan.kind) {
     case FaultKind::None:
@@ -318,6 +481,15 @@ void PlanFault(RunPlan& plan, RunRandom& random) {
       plan.readerLines = random.Between(1, MaxReaderLines);
       plan.details = Text("stdout closed after %d lines", plan.readerLines);
       break;
+    case FaultKind::LateRefusal:
+      PlanLateRefusal(plan, random, baud);
+      break;
+    case FaultKind::SlowAnswer:
+      PlanSlowAnswer(plan, random);
+      break;
+    case FaultKind::DoubledBurst:
+      PlanDoubledBurst(plan, random);
+      break;
   }
 }
 
@@ -349,6 +521,45 @@ const char* FaultKindName(FaultKind kind) {
   return KindNames[static_cast<size_t>(kind)];
 }
 
+const char* FramePlaceName(FramePlace place) {
+  return PlaceNames[static_cast<size_t>(place)];
+}
+
+std::vector<int> FramesAt(const SoakDevice& device, FramePlace place) {
+  const std::vector<int32_t> addresses = LoopFrameAddresses(device);
+  const int loopFrames = static_cast<int>(addresses.size());
+  const int32_t unit = EraseUnitAddresses(device.target);
+  const int32_t blockAddresses = device.target.blockSize / device.target.addressUnit;
+  const bool eeprom = device.frames > device.programFrames;
+  std::vector<int> frames;
+  switch (place) {
+    case FramePlace::MidPage:
+    case FramePlace::PageStart:
+      for (int i = 0; i < loopFrames; ++i) {
+        if ((addresses[i] % unit == 0) == (place == FramePlace::PageStart)) frames.push_back(i + 1);
+      }
+      break;
+    case FramePlace::LastLoopFrame:
+      frames = {loopFrames};
+      break;
+    case FramePlace::FixBlock:
+      frames = {device.programFrames};
+      break;
+    case FramePlace::FirstEeprom:
+      if (eeprom) frames = {device.programFrames + 1};
+      break;
+    case FramePlace::LastEeprom:
+      if (eeprom) frames = {device.frames};
+      break;
+    case FramePlace::NextToSkip:
+      for (int i = 0; i + 1 < loopFrames; ++i) {
+        if (addresses[i + 1] - addresses[i] != blockAddresses) frames = {i + 1, i + 2};
+      }
+      break;
+  }
+  return frames;
+}
+
 const char* BuildName(SoakBuild build) {
   return BuildNames[static_cast<size_t>(build)];
 }
@@ -365,7 +576,16 @@ bool FaultKindFromName(const std::string& name, FaultKind& kind) {
 }
 
 bool IsStrayAnswerKind(FaultKind kind) {
-  return kind == FaultKind::LateAck || kind == FaultKind::RefusalToK;
+  switch (kind) {
+    case FaultKind::LateAck:
+    case FaultKind::RefusalToK:
+    case FaultKind::LateRefusal:
+    case FaultKind::SlowAnswer:
+    case FaultKind::DoubledBurst:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int RunPlan::Frames() const {
@@ -392,9 +612,14 @@ RunPlan PlanRun(const SoakChoice& choice, int index) {
                   : choice.kinds[random.Between(0, static_cast<int>(choice.kinds.size()) - 1)];
   plan.expectation = ExpectationOf(plan.kind);
   plan.deviceKeys.assign(plan.devices.size(), "");
-  PlanFault(plan, random);
+  PlanFault(plan, random, choice.paceBaud);
   // The device's own random choices (which byte a line fault strikes) follow from the run too.
   plan.deviceArgs.insert(plan.deviceArgs.end(),
                          {"--seed", std::to_string(random.Next() & MaxDeviceSeed)});
+  plan.eraseOn = EraseRules[random.Between(0, 1)];
+  plan.deviceArgs.insert(plan.deviceArgs.end(), {"--erase-on", plan.eraseOn});
+  if (!TimedNearEeprom(plan)) {
+    plan.deviceArgs.insert(plan.deviceArgs.end(), {"--eeprom-time", QuickEepromMs});
+  }
   return plan;
 }

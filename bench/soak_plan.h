@@ -1,9 +1,10 @@
 // What one run of the fault soak does, worked out from the soak's seed and the run's number
 // alone: the example build whose CLI runs, the device it talks to, whether the line keeps its
-// wire timing, and the one fault the run injects.
+// wire timing, when the device's bootloader erases, and the one fault the run injects.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,26 @@ enum class FaultKind : uint8_t {
   PreparationK,    // a production line whose second device's preparation byte is 0x4B
   SkipFirstBlock,  // a release record whose skip range reaches the first block, or has length 0
   Kill,            // SIGKILL to the CLI
+  LateRefusal,     // a stray K at once and the frame's real N late, at a chosen place
+  SlowAnswer,      // long erases behind an adapter, a K doubled late, a frame refused after
+  DoubledBurst,    // a K or an N doubled, both in one burst of an adapter, at a chosen place
 };
-constexpr int FaultKindCount = 24;
+constexpr int FaultKindCount = 27;
+
+// Where in a device's run a fault strikes.
+enum class FramePlace : uint8_t {
+  MidPage,        // a program frame inside an erase unit (the 16-bit family's pages)
+  PageStart,      // a program frame at the first address of an erase unit
+  LastLoopFrame,  // the last program frame before the fix block
+  FixBlock,
+  FirstEeprom,
+  LastEeprom,
+  NextToSkip,  // the program frame just before or just after a skip range
+};
+constexpr int FramePlaceCount = 7;
 
 const char* FaultKindName(FaultKind kind);
+const char* FramePlaceName(FramePlace place);
 const char* BuildName(SoakBuild build);
 // False for a name that is no fault kind.
 bool FaultKindFromName(const std::string& name, FaultKind& kind);
@@ -60,6 +77,9 @@ struct SoakDevice {
   double seconds[2];        // about how long a run takes without and with the wire timing
 };
 
+// The frames of a device's run (from 1) at a place; none where the device has no such place.
+std::vector<int> FramesAt(const SoakDevice& device, FramePlace place);
+
 // The outcome a fault leaves when it strikes: success, one of its failure texts, or either.
 enum class Expectation : uint8_t { Success, Failure, Either };
 
@@ -79,6 +99,8 @@ struct RunPlan {
   bool rerun = false;
   bool paced = false;
   FaultKind kind = FaultKind::None;
+  std::optional<FramePlace> place;      // where the fault strikes, for the kinds aimed at a place
+  const char* eraseOn = "start";        // the bootloader's erase rule (kestrel-device --erase-on)
   std::vector<std::string> deviceArgs;  // the fault's options of kestrel-device
   std::string details;
   double stopAfterSeconds = 0;  // Stop and Kill: after the CLI's first line

@@ -43,6 +43,8 @@ std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdic
       .String("chip", Devices(plan))
       .Flag("paced", plan.paced)
       .String("fault", FaultKindName(plan.kind))
+      .String("place", plan.place ? FramePlaceName(*plan.place) : "")
+      .String("eraseOn", plan.eraseOn)
       .String("details", plan.details)
       .Flag("struck", verdict.struck)
       .Flag("strayAnswer", verdict.strayAnswer)
@@ -52,6 +54,8 @@ std::string RunJson(const RunPlan& plan, const RunObservation& run, const Verdic
       .Field("rerunExit", run.rerunExitStatus)
       .Field("signal", run.signal)
       .String("lastText", verdict.lastText)
+      .Field("reprogrammedRows", verdict.reprogrammedRows)
+      .Field("reprogrammedRowsChanged", verdict.reprogrammedRowsChanged)
       .Seconds("seconds", run.seconds)
       .String("verdict", ran ? verdict.verdict : "setup-error")
       .String("why", ran ? verdict.why : run.setupError)
@@ -81,6 +85,8 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
   framesBeforeProgramMode += verdict.framesBeforeProgramMode;
   skipRangesLost += verdict.skipRangeLost;
   notRecovered += verdict.notRecovered;
+  overwritten += verdict.overwritten;
+  AddFlashFindings(plan, verdict);
   if (verdict.reran) {
     RerunTally& rerun = reruns[RerunRow(plan.kind)];
     ++rerun.runs;
@@ -101,10 +107,61 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
   }
 }
 
+void SoakTally::AddFlashFindings(const RunPlan& plan, const Verdict& verdict) {
+  const size_t paced = plan.paced ? 1 : 0;
+  const bool succeeded = verdict.claimedSuccess && verdict.memoryCorrect;
+  const bool falseSuccess = verdict.falseSuccess || verdict.strayFalseSuccess;
+  if (plan.place) {
+    PlaceTally& place = places[static_cast<size_t>(*plan.place)];
+    ++place.runs[paced];
+    place.succeeded[paced] += succeeded;
+    place.failed[paced] += !verdict.claimedSuccess;
+    place.falseSuccesses[paced] += falseSuccess;
+  }
+  const size_t rule = std::string(plan.eraseOn) == "touch" ? 1 : 0;
+  ++eraseRules.runs[rule];
+  eraseRules.falseSuccesses[rule] += falseSuccess;
+  const int sameData = verdict.reprogrammedRows - verdict.reprogrammedRowsChanged;
+  reprogramming.runs += sameData > 0;
+  reprogramming.rows += sameData;
+  reprogramming.changedRuns += verdict.reprogrammedRowsChanged > 0;
+  reprogramming.changedRows += verdict.reprogrammedRowsChanged;
+}
+
 bool SoakTally::Clean() const {
   return crashes == 0 && hangs == 0 && falseSuccesses == 0 && bootloaderWrites == 0 &&
-         bricked == 0 && setupErrors == 0 && disagreements == 0 && unexpected == 0 &&
-         stopsIgnored == 0 && notRecovered == 0;
+         bricked == 0 && overwritten == 0 && setupErrors == 0 && disagreements == 0 &&
+         unexpected == 0 && stopsIgnored == 0 && notRecovered == 0;
+}
+
+std::string SoakTally::FlashTables() const {
+  std::string table = "\nRows programmed twice without an erase          runs    rows\n";
+  char row[160];
+  std::snprintf(row, sizeof row, "  %-44s %6d  %6d\n", "with the data they held (wear only)",
+                reprogramming.runs, reprogramming.rows);
+  table += row;
+  std::snprintf(row, sizeof row, "  %-44s %6d  %6d\n", "with other data (their AND: a finding)",
+                reprogramming.changedRuns, reprogramming.changedRows);
+  table += row;
+  table += "\nErase rule of the bootloader    runs  false successes\n";
+  const char* const rules[2] = {"at a unit's start", "at the first touch"};
+  for (size_t i = 0; i < 2; ++i) {
+    std::snprintf(row, sizeof row, "  %-28s %6d  %15d\n", rules[i], eraseRules.runs[i],
+                  eraseRules.falseSuccesses[i]);
+    table += row;
+  }
+  table +=
+      "\nFaults at a place           no wire timing: runs  ok  failed  false"
+      "    paced: runs  ok  failed  false\n";
+  for (int i = 0; i < FramePlaceCount; ++i) {
+    const PlaceTally& place = places[static_cast<size_t>(i)];
+    std::snprintf(row, sizeof row, "  %-34s %5d %3d %7d %6d %13d %3d %7d %6d\n",
+                  FramePlaceName(static_cast<FramePlace>(i)), place.runs[0], place.succeeded[0],
+                  place.failed[0], place.falseSuccesses[0], place.runs[1], place.succeeded[1],
+                  place.failed[1], place.falseSuccesses[1]);
+    table += row;
+  }
+  return table;
 }
 
 std::string SoakTally::Table() const {
@@ -125,6 +182,7 @@ std::string SoakTally::Table() const {
   table += Row("false successes", falseSuccesses);
   table += Row("bootloader writes", bootloaderWrites);
   table += Row("bricked devices", bricked);
+  table += Row("rows programmed again, other data", overwritten);
   table += Row("exit status and text disagree", disagreements);
   table += Row("unexpected outcomes", unexpected);
   table += Row("stop requests not honoured", stopsIgnored);
@@ -156,6 +214,7 @@ std::string SoakTally::Table() const {
       "  (taken: an N that arrived as K passed for the answer to its frame and the run claimed\n"
       "   success over memory that differs from the image, which nothing can tell; any other\n"
       "   stray K taken so is a false success; harmless: written right, or failed)\n";
+  table += FlashTables();
   if (!findings.empty()) {
     table += "\nRuns with findings\n";
     for (const std::string& finding : findings) table += "  " + finding + "\n";

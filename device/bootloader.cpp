@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
+#include "device/flash_memory.h"
 #include "device/line_faults.h"
 #include "device/simulated_chips.h"
 #include "device/wake_bytes.h"
@@ -32,6 +34,29 @@ constexpr size_t FollowUpFrameLength = 4;
 // updater's sum frames.
 enum class Phase { Asleep, Listening, FollowUp };
 
+using std::chrono::microseconds;
+
+// What one frame of the run has still to suffer, and what became of it.
+struct FrameFate {
+  int refusalsLeft = 0;
+  bool refusalThenAckLeft = false;
+  std::optional<microseconds> lateRefusal;
+  bool storeTried = false;  // stored, or refused as a violation
+  bool acked = false;
+};
+
+// An answer to one byte: `bytes` once the bootloader's work of `busy` is done, then any answers
+// that a fault makes late.
+struct Reply {
+  std::vector<uint8_t> bytes;
+  microseconds busy{0};
+  std::vector<TimedAnswer> later;
+};
+
+Reply Answer(std::vector<uint8_t> bytes, microseconds busy = microseconds(0)) {
+  return {std::move(bytes), busy, {}};
+}
+
 struct BootloaderState {
   DeviceOptions options;
   std::vector<DeviceRecord> devices;
@@ -39,13 +64,14 @@ struct BootloaderState {
   Phase phase = Phase::Asleep;
   std::vector<uint8_t> frame;
   std::vector<uint8_t> lastFrame;
-  int frameNumber = 0;
-  int refusalsLeft = 0;
-  int refusalsThenAckLeft = 0;
+  int frameNumber = 0;     // of the frame being judged
+  int framesNumbered = 0;  // the run's frames so far
+  // Since the last identification: the number of the program frame at each address, so that a
+  // frame sent again after later ones is known as the same frame.
+  std::map<uint32_t, int> programFrameNumbers;
+  std::map<int, FrameFate> fates;
   bool staleAckSent = false;
   bool echoed = false;
-  int ackedFrame = 0;       // the last frame answered K
-  bool storeTried = false;  // the current frame has been stored, or refused as a violation
   // The frame the updater is sending as the line sees it: how many it has begun (resends
   // counted) and how many bytes of this one have come, dropped ones included.
   bool sendingOpen = false;
@@ -115,6 +141,8 @@ std::vector<uint8_t> Identification(DeviceRecord& device) {
   device.programMode = false;
   device.eepromPage = 0;
   device.lastEepromAddress = -1;
+  State.programFrameNumbers.clear();
+  if (device.chip) StartFlashSession(device);
   return answer;
 }
 
@@ -200,13 +228,16 @@ bool IsSilent(int frameNumber) {
   return std::find(silent.begin(), silent.end(), frameNumber) != silent.end();
 }
 
+// How long the frame kept the bootloader busy; none when it was refused.
+using Stored = std::optional<microseconds>;
+
 // The bootloader keeps the high address bits of the EEPROM itself: a frame whose one-byte address
 // lies below the previous one's starts the next 256 bytes.
-bool StoreEeprom(DeviceRecord& device, bool firstStore) {
+Stored StoreEeprom(DeviceRecord& device, bool firstStore) {
   const std::vector<uint8_t>& frame = State.frame;
   if (frame[3] != EepromMarks[0] || frame[4] != EepromMarks[1]) {
     ++device.counts.malformed;
-    return false;
+    return std::nullopt;
   }
   int address = frame[1];
   if (firstStore) {
@@ -217,104 +248,147 @@ bool StoreEeprom(DeviceRecord& device, bool firstStore) {
   size_t index = static_cast<size_t>(device.eepromPage * EepromPageSize + address);
   if (index >= device.eeprom.size()) {
     ++device.counts.eepromRefused;
-    return false;
+    return std::nullopt;
   }
   device.eeprom[index] = frame[2];
-  return true;
+  return device.flashTimes.eepromByte;
 }
 
-bool StoreProgram(DeviceRecord& device, bool firstStore) {
+uint32_t ProgramAddress(const std::vector<uint8_t>& frame) {
+  return (frame[0] << 16) | (frame[1] << 8) | frame[2];
+}
+
+Stored StoreProgram(DeviceRecord& device, bool firstStore) {
   const std::vector<uint8_t>& frame = State.frame;
-  uint32_t address = (frame[0] << 16) | (frame[1] << 8) | frame[2];
+  const uint32_t address = ProgramAddress(frame);
   uint32_t length = ProgramDataLength(device, frame);
   if (length > static_cast<uint32_t>(device.layout.blockSize)) {
     ++device.counts.malformed;
-    return false;
+    return std::nullopt;
   }
   const uint8_t* data = frame.data() + ProgramHeaderLength(device);
-  if (!StoreProgramBytes(device, address, data, static_cast<int32_t>(length))) {
+  const Stored busy = ProgramFlash(device, State.options.eraseRule, address, data,
+                                   static_cast<int32_t>(length), FlashScrambleConstant(device));
+  if (!busy) {
     if (firstStore) {
       ++device.counts.violations;
       ++State.totals.violations;
       device.violationAddresses.push_back(address);
     }
-    return false;
+    return std::nullopt;
   }
   bool fixBlock = address == static_cast<uint32_t>(device.layout.programEnd);
   if (firstStore) ++(fixBlock ? device.counts.fixFrames : device.counts.programFrames);
   if (fixBlock) device.written = true;
-  return true;
+  return busy;
 }
 
-std::vector<uint8_t> JudgeCheckedFrame(DeviceRecord& device) {
+void CountInjectedRefusal(DeviceRecord& device) {
+  ++device.counts.injectedRefusals;
+  ++State.totals.faults;
+}
+
+Reply JudgeCheckedFrame(DeviceRecord& device, FrameFate& fate) {
   if (!ChecksumGood(State.frame)) {
     ++device.counts.badChecksums;
-    return {Refusal};
+    return Answer({Refusal});
   }
   if (IsSilent(State.frameNumber)) {
     ++device.counts.silenced;
     ++State.totals.faults;
     return {};
   }
-  if (State.refusalsLeft > 0) {
-    --State.refusalsLeft;
-    ++device.counts.injectedRefusals;
-    ++State.totals.faults;
-    return {Refusal};
+  if (fate.refusalsLeft > 0) {
+    --fate.refusalsLeft;
+    CountInjectedRefusal(device);
+    return Answer({Refusal});
   }
   // The frame is refused, and a K that answers nothing follows in the same answer.
-  if (State.refusalsThenAckLeft > 0) {
-    --State.refusalsThenAckLeft;
+  if (fate.refusalThenAckLeft) {
+    fate.refusalThenAckLeft = false;
+    CountInjectedRefusal(device);
+    return Answer({Refusal, Ack});
+  }
+  // A stray K at once, the frame's real refusal late.
+  if (fate.lateRefusal) {
+    const microseconds delay = *fate.lateRefusal;
+    fate.lateRefusal.reset();
     ++device.counts.injectedRefusals;
-    ++State.totals.faults;
-    return {Refusal, Ack};
+    LateRefusalSent();
+    return {{Ack}, microseconds(0), {{delay, {Refusal}}}};
   }
   // A frame is counted when it is first stored, which may be at a resend after a refusal.
-  const bool firstStore = !State.storeTried;
-  State.storeTried = true;
-  bool stored = State.frame[0] == EepromCommand ? StoreEeprom(device, firstStore)
-                                                : StoreProgram(device, firstStore);
-  return {stored ? Ack : Refusal};
+  const bool firstStore = !fate.storeTried;
+  fate.storeTried = true;
+  const Stored busy = State.frame[0] == EepromCommand ? StoreEeprom(device, firstStore)
+                                                      : StoreProgram(device, firstStore);
+  if (!busy) return Answer({Refusal});
+  return Answer({Ack}, *busy);
 }
 
-// The updater resends a refused frame byte for byte; anything else is the next frame. A new
-// bootloader that was not asked into programming mode neither writes nor answers.
-std::vector<uint8_t> TakeCheckedFrame() {
+FrameFate FateOf(int frameNumber) {
+  FrameFate fate;
+  fate.refusalsLeft = RefusalsOf(frameNumber);
+  fate.refusalThenAckLeft = RefusedThenAcked(frameNumber);
+  fate.lateRefusal = LateRefusalOf(frameNumber);
+  return fate;
+}
+
+// The updater resends a refused frame byte for byte, right away or, a program frame, after later
+// ones; anything else is the next frame.
+bool NumberFrame() {
+  if (State.frame == State.lastFrame) return true;
+  State.lastFrame = State.frame;
+  if (State.frame[0] != EepromCommand) {
+    const uint32_t address = ProgramAddress(State.frame);
+    const auto known = State.programFrameNumbers.find(address);
+    if (known != State.programFrameNumbers.end()) {
+      State.frameNumber = known->second;
+      return true;
+    }
+    // A frame damaged on the line may show another address: only a whole one is known again.
+    if (ChecksumGood(State.frame)) State.programFrameNumbers[address] = State.framesNumbered + 1;
+  }
+  State.frameNumber = ++State.framesNumbered;
+  State.fates[State.frameNumber] = FateOf(State.frameNumber);
+  return false;
+}
+
+// A new bootloader that was not asked into programming mode neither writes nor answers.
+Reply TakeCheckedFrame() {
   DeviceRecord& device = Current();
   if (IsNewBootloader(device.profile) && !device.programMode) {
     ++device.counts.framesBeforeProgramMode;
     ++State.totals.framesBeforeProgramMode;
     return {};
   }
-  bool resend = State.frame == State.lastFrame;
+  const bool resend = NumberFrame();
   if (resend) {
     ++device.counts.resends;
     ++State.totals.resends;
   } else {
-    ++State.frameNumber;
     ++device.counts.frames;
     ++State.totals.frames;
-    State.lastFrame = State.frame;
-    State.refusalsLeft = RefusalsOf(State.frameNumber);
-    State.refusalsThenAckLeft = RefusedThenAcked(State.frameNumber) ? 1 : 0;
-    State.storeTried = false;
   }
-  std::vector<uint8_t> answer = JudgeCheckedFrame(device);
+  FrameFate& fate = State.fates[State.frameNumber];
+  Reply reply = JudgeCheckedFrame(device, fate);
   if (!resend) State.answerFrame = State.frameNumber;
-  if (answer == std::vector<uint8_t>{Ack} && State.ackedFrame != State.frameNumber) {
-    State.ackedFrame = State.frameNumber;
-    AckSent(State.frameNumber);
+  if (reply.bytes == std::vector<uint8_t>{Ack} && reply.later.empty() && !fate.acked) {
+    fate.acked = true;
+    for (microseconds late : AckSent(State.frameNumber)) {
+      reply.later.push_back({reply.busy + late, {Ack}});
+    }
   }
   if (State.frameNumber == State.options.faults.vanishAfter && !State.vanishDue) {
     State.vanishDue = true;
     ++State.totals.faults;
   }
-  return answer;
+  return reply;
 }
 
 // The access and follow-up frames carry a 16-bit sum, high byte first; the updater waits for
 // nothing after them, so they stay unanswered.
-std::vector<uint8_t> TakeSumFrame() {
+Reply TakeSumFrame() {
   const std::vector<uint8_t>& frame = State.frame;
   size_t payloadLength = frame[1];
   uint16_t sum = 0;
@@ -345,15 +419,16 @@ size_t NominalFrameLength(uint8_t firstByte) {
 }
 
 // The bootloader's handling of one byte as the line delivered it.
-std::vector<uint8_t> TakeByte(uint8_t byte) {
+Reply TakeByte(uint8_t byte) {
   if (State.frame.empty()) {
-    if (IsWakeByte(byte)) return Wake(byte);
+    if (IsWakeByte(byte)) return Answer(Wake(byte));
     if (Listening() && byte == EnterProgramByte) {
       // A device that answered once more may be programmed again instead.
       State.phase = Phase::Listening;
       Current().programMode = true;
       ++Current().counts.programModeRequests;
-      return {Ack};
+      if (Current().chip) StartFlashSession(Current());
+      return Answer({Ack});
     }
     if (!Listening() || !Current().chip) {
       ++State.totals.ignoredBytes;
@@ -363,38 +438,22 @@ std::vector<uint8_t> TakeByte(uint8_t byte) {
   State.frame.push_back(byte);
   size_t expected = ExpectedLength();
   if (expected == 0 || State.frame.size() < expected) return {};
-  std::vector<uint8_t> answer =
-      State.phase == Phase::FollowUp ? TakeSumFrame() : TakeCheckedFrame();
+  Reply reply = State.phase == Phase::FollowUp ? TakeSumFrame() : TakeCheckedFrame();
   State.frame.clear();
   State.sendingOpen = false;
   State.frameEndedInBurst = State.phase != Phase::FollowUp;
-  return answer;
+  return reply;
 }
 
-}  // namespace
-
-void StartBootloader(const DeviceOptions& options) {
-  ResetBootloader();
-  State.options = options;
-  StartLineFaults(options.faults);
-  for (const DeviceProfile& profile : options.devices)
-    State.devices.push_back(MakeDeviceRecord(profile));
+void Join(Reply& reply, Reply part) {
+  reply.bytes.insert(reply.bytes.end(), part.bytes.begin(), part.bytes.end());
+  reply.busy = std::max(reply.busy, part.busy);
+  reply.later.insert(reply.later.end(), part.later.begin(), part.later.end());
 }
 
-std::vector<uint8_t> ReceiveByte(uint8_t byte) {
-  std::vector<uint8_t> echo;
-  if (State.options.faults.echo) {
-    echo.push_back(byte);
-    if (!State.echoed) ++State.totals.faults;
-    State.echoed = true;
-  }
-  if (State.frameEndedInBurst) {
-    ++State.totals.discardedBytes;
-    return echo;
-  }
-  State.answerFrame = -1;
-  std::vector<uint8_t> answer;
-  if (LateAckDue()) answer.push_back(Ack);
+// The bytes the line delivered for one byte the updater sent: usually that byte, perhaps none or
+// two when the line damaged it.
+Reply TakeSentByte(uint8_t byte) {
   std::vector<uint8_t> arrived{byte};
   if (JoinsFrame(byte)) {
     if (!State.sendingOpen) {
@@ -405,13 +464,52 @@ std::vector<uint8_t> ReceiveByte(uint8_t byte) {
     }
     arrived = LineIn(byte, State.sendings, State.sendingIndex++, State.sendingLength);
   }
-  for (uint8_t delivered : arrived) {
-    std::vector<uint8_t> part = TakeByte(delivered);
-    answer.insert(answer.end(), part.begin(), part.end());
+  Reply reply;
+  for (uint8_t delivered : arrived) Join(reply, TakeByte(delivered));
+  return reply;
+}
+
+}  // namespace
+
+void StartBootloader(const DeviceOptions& options) {
+  ResetBootloader();
+  State.options = options;
+  StartLineFaults(options.faults);
+  for (const DeviceProfile& profile : options.devices)
+    State.devices.push_back(MakeDeviceRecord(profile, options.flashTimes));
+}
+
+std::vector<TimedAnswer> ReceiveByte(uint8_t byte) {
+  std::vector<uint8_t> atOnce;
+  if (State.options.faults.echo) {
+    atOnce.push_back(byte);
+    if (!State.echoed) ++State.totals.faults;
+    State.echoed = true;
   }
-  LineOut(answer, State.answerFrame);
-  answer.insert(answer.begin(), echo.begin(), echo.end());
-  return answer;
+  std::vector<TimedAnswer> answers;
+  if (State.frameEndedInBurst) {
+    ++State.totals.discardedBytes;
+    if (!atOnce.empty()) answers.push_back({microseconds(0), atOnce});
+    return answers;
+  }
+  State.answerFrame = -1;
+  std::vector<uint8_t> lateAck;
+  if (LateAckDue()) lateAck.push_back(Ack);
+  LineOut(lateAck, -1);
+  atOnce.insert(atOnce.end(), lateAck.begin(), lateAck.end());
+  Reply reply = TakeSentByte(byte);
+  LineOut(reply.bytes, State.answerFrame);
+  if (reply.busy == microseconds(0)) {
+    atOnce.insert(atOnce.end(), reply.bytes.begin(), reply.bytes.end());
+    reply.bytes.clear();
+  }
+  if (!atOnce.empty()) answers.push_back({microseconds(0), atOnce});
+  if (!reply.bytes.empty()) answers.push_back({reply.busy, reply.bytes});
+  for (TimedAnswer& late : reply.later) {
+    LineOut(late.bytes, -1);
+    if (!late.bytes.empty()) answers.push_back(late);
+  }
+  return answers;
 }
 
 std::vector<uint8_t> StaleAnswer() {
@@ -456,6 +554,10 @@ bool VanishDue() {
 
 const std::vector<DeviceRecord>& SimulatedDevices() {
   return State.devices;
+}
+
+EraseRule ErasingRule() {
+  return State.options.eraseRule;
 }
 
 const RunCounts& RunTotals() {

@@ -4,6 +4,7 @@
 // line and its timing are the caller's.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,8 +30,16 @@ struct RunCounts {
 
 void StartBootloader(const DeviceOptions& options);
 
-// The bootloader's answer to one more received byte; usually nothing.
-std::vector<uint8_t> ReceiveByte(uint8_t byte);
+// Bytes the bootloader puts on the line `after` the byte that made it answer has arrived: at once,
+// once an erase or write is done, or late by a fault.
+struct TimedAnswer {
+  std::chrono::microseconds after{0};
+  std::vector<uint8_t> bytes;
+};
+
+// The bootloader's answers to one more received byte, in the order they were made (not always
+// the order of their times); usually none.
+std::vector<TimedAnswer> ReceiveByte(uint8_t byte);
 
 // All bytes of one read from the line have been received. The updater sends nothing before it
 // has the answer to a frame, so bytes that follow a frame's end in the same read are line damage,
@@ -53,6 +62,8 @@ bool AllDevicesDone();
 bool VanishDue();
 
 const std::vector<DeviceRecord>& SimulatedDevices();
+// When the bootloader erases its flash.
+EraseRule ErasingRule();
 const RunCounts& RunTotals();
 // The constant that unscrambles a device's flash: given, worked out, or none (plain or unknown).
 std::optional<uint8_t> FlashScrambleConstant(const DeviceRecord& device);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "device/wake_bytes.h"
@@ -192,15 +193,82 @@ bool AddLineFault(std::vector<LineFault>& faults, const char* option, const std:
   return true;
 }
 
+// Milliseconds with decimals, from 0 to `most`, as whole microseconds.
+bool ParseMilliseconds(const std::string& text, double most, std::chrono::microseconds& time) {
+  char* end = nullptr;
+  const double ms = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(ms >= 0.0 && ms <= most)) return false;
+  time = std::chrono::microseconds(std::llround(ms * 1000.0));
+  return true;
+}
+
+constexpr double LongestLateMs = 10000.0;
+
+// BYTES, or MSms for a time after the K.
+bool ParseLateness(const std::string& when, LateAck& late) {
+  const bool timed = when.size() > 2 && when.compare(when.size() - 2, 2, "ms") == 0;
+  if (timed) {
+    late.afterBytes = 0;
+    return ParseMilliseconds(when.substr(0, when.size() - 2), LongestLateMs, late.afterTime) &&
+           late.afterTime.count() > 0;
+  }
+  long bytes;
+  if (!ParseNumber(when, 1, 1000000, bytes)) return false;
+  late.afterBytes = static_cast<int>(bytes);
+  return true;
+}
+
+// FRAME, FRAME:BYTES or FRAME:MSms.
 bool ParseLateAck(const std::string& text, LateAck& late, std::string& error) {
-  size_t colon = text.find(':');
-  long frame, after = 1;
-  if (!ParseNumber(text.substr(0, colon), 1, 1000000, frame) ||
-      (colon != std::string::npos && !ParseNumber(text.substr(colon + 1), 1, 1000000, after))) {
-    error = "--late-ack takes FRAME or FRAME:BYTES, not \"" + text + "\"";
+  const size_t colon = text.find(':');
+  long frame;
+  late = {};
+  late.afterBytes = 1;
+  bool good = ParseNumber(text.substr(0, colon), 1, 1000000, frame);
+  if (good && colon != std::string::npos) good = ParseLateness(text.substr(colon + 1), late);
+  if (!good) {
+    error = "--late-ack takes FRAME, FRAME:BYTES or FRAME:MSms, not \"" + text + "\"";
     return false;
   }
-  late = {static_cast<int>(frame), static_cast<int>(after)};
+  late.frame = static_cast<int>(frame);
+  return true;
+}
+
+// FRAME:MS, the N coming MS milliseconds after the stray K.
+bool ParseLateRefusal(const std::string& text, LateRefusal& late, std::string& error) {
+  const size_t colon = text.find(':');
+  long frame;
+  if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), 1, 1000000, frame) ||
+      !ParseMilliseconds(text.substr(colon + 1), LongestLateMs, late.delay)) {
+    error = "--late-n takes FRAME:MS (milliseconds, e.g. 0.1 or 23.5), not \"" + text + "\"";
+    return false;
+  }
+  late.frame = static_cast<int>(frame);
+  return true;
+}
+
+bool SetEraseRule(DeviceOptions& options, const std::string& text, std::string& error) {
+  if (text == "start") {
+    options.eraseRule = EraseRule::AtUnitStart;
+  } else if (text == "touch") {
+    options.eraseRule = EraseRule::OnFirstTouch;
+  } else {
+    error = "--erase-on takes start or touch, not \"" + text + "\"";
+    return false;
+  }
+  return true;
+}
+
+constexpr double LongestFlashMs = 1000.0;
+
+bool SetFlashTime(std::optional<std::chrono::microseconds>& field, const std::string& text,
+                  const char* what, std::string& error) {
+  std::chrono::microseconds time;
+  if (!ParseMilliseconds(text, LongestFlashMs, time)) {
+    error = std::string(what) + " takes milliseconds from 0 to 1000, not \"" + text + "\"";
+    return false;
+  }
+  field = time;
   return true;
 }
 
@@ -228,7 +296,7 @@ struct RunOption {
   RunSetter apply;
 };
 
-const std::array<RunOption, 26> RunOptions{{
+const std::array<RunOption, 31> RunOptions{{
     {"--key", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
        uint8_t key;
@@ -283,6 +351,26 @@ const std::array<RunOption, 26> RunOptions{{
        if (!ParseLateAck(v, late, e)) return false;
        o.faults.lateAcks.push_back(late);
        return true;
+     }},
+    {"--late-n", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       LateRefusal late;
+       if (!ParseLateRefusal(v, late, e)) return false;
+       o.faults.lateRefusals.push_back(late);
+       return true;
+     }},
+    {"--erase-on", true, SetEraseRule},
+    {"--erase-time", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetFlashTime(o.flashTimes.erase, v, "--erase-time", e);
+     }},
+    {"--write-time", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetFlashTime(o.flashTimes.write, v, "--write-time", e);
+     }},
+    {"--eeprom-time", true,
+     [](DeviceOptions& o, const std::string& v, std::string& e) {
+       return SetFlashTime(o.flashTimes.eepromByte, v, "--eeprom-time", e);
      }},
     {"--seed", true,
      [](DeviceOptions& o, const std::string& v, std::string& e) {
@@ -462,6 +550,19 @@ Device (alone, or the defaults of every --device):
                         The next device answers once the one before has been written (its fix
                         block received) and, with answer-again, has answered once more.
 
+Flash (as the chip has it: the device starts erased, an erased byte reads 0xFF, programming
+only clears bits, and a frame is answered once its erase and writes are done):
+  --erase-on RULE       when the bootloader erases an erase unit (PIC18: a row of 64 bytes, on
+                        the 24J10 a block of 1024; PIC24/dsPIC33: a page of 512 instructions):
+                        start (default) when a program frame starts at the unit's first address;
+                        touch when a frame first writes into a unit not erased since programming
+                        mode began (without programming mode: since the wake-up)
+  --erase-time MS       time to erase one unit (typical: PIC18 2, PIC24/dsPIC33 22.9)
+  --write-time MS       time of one self-timed write (typical: PIC18 2 for 8 bytes, 64 on the K80
+                        and J parts; PIC24/dsPIC33 1.5 for a row of 64 instructions)
+  --eeprom-time MS      time to write one data EEPROM byte (typical 4)
+                        MS: milliseconds from 0 to 1000, decimals allowed
+
 Image:
   --key K               the build's scrambling constant; without it the device works it out from
                         the jump bytes of the frame at address 0
@@ -499,6 +600,10 @@ Line faults (bytes damaged between the updater and the bootloader; may be repeat
   --late-ack N[:B]      a late duplicate answer: the K of frame N is sent once more when B bytes
                         (default 1) of what the updater sends next have arrived, that is while the
                         next frame is on the line
+  --late-ack N:MSms     the same, MS milliseconds (decimals allowed) after the K
+  --late-n N:MS         a late refusal: frame N (its first sending) is refused, but a stray K goes
+                        out at once and the N only MS milliseconds later (e.g. 0.1 or 23.5),
+                        perhaps while the next frame is on the line; the frame is not written
   --seed S              seed of every random choice of the line faults (default 1): the same
                         seed and the same traffic give the same faults
 
@@ -517,15 +622,18 @@ Line and run:
 
 The device exits on SIGINT, SIGTERM or SIGHUP, after --vanish-after, or 2.5 s after the last
 device was written (unless --stay). On exit it writes:
-  --flash-out F         the flash it received, unscrambled, as Intel HEX at byte addresses (for
-                        16-bit chips the byte address is 2 x the device address); with several
-                        devices F gets -1, -2 ... before its extension
+  --flash-out F         the flash it holds, unscrambled, as Intel HEX at byte addresses (for
+                        16-bit chips the byte address is 2 x the device address), without the
+                        bytes that read erased; with several devices F gets -1, -2 ... before
+                        its extension
   --eeprom-out F        the EEPROM it received, as Intel HEX from address 0
   --summary F           the one-line JSON summary (frames, resends, faults, the line faults by
                         kind and the stray K answers among them, protected-area violations,
-                        frames before programming mode, wrong jumps, the wake-up bytes received
-                        by byte; per device also whether the reset vector was written, the jump
-                        target and whether it is the entry) into F instead of stdout
+                        frames before programming mode, wrong jumps, the erase rule, erased units,
+                        rows programmed again without an erase and those of them whose data
+                        differed, the wake-up bytes received by byte; per device also whether the
+                        reset vector was written, the jump target and whether it is the entry,
+                        and the addresses of the rows programmed again) into F instead of stdout
   --help                this text
 
 Exit status: 0 after a normal end, 2 for bad arguments, 1 when the pseudo-terminal, the link or

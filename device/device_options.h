@@ -3,6 +3,7 @@
 // where the results go. Parsed from the command line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,10 +44,19 @@ struct LineFault {
   std::optional<uint8_t> value;  // what a changed byte becomes; none: chosen by the seed
 };
 
-// The K of a frame sent once more while the bytes that follow it arrive.
+// The K of a frame sent once more: when some bytes of what follows it have arrived, or some time
+// after the K itself.
 struct LateAck {
   int frame;
-  int afterBytes;  // sent when this many bytes (from 1) have arrived after it
+  int afterBytes = 0;  // sent when this many bytes (from 1) have arrived after it; 0: by time
+  std::chrono::microseconds afterTime{0};
+};
+
+// A frame the bootloader refuses whose answer the line splits: a stray K goes out at once and the
+// real N `delay` later, by when the next frame may be on the line. The frame is not written.
+struct LateRefusal {
+  int frame;
+  std::chrono::microseconds delay{0};
 };
 
 struct FaultPlan {
@@ -62,11 +72,26 @@ struct FaultPlan {
   std::vector<LineFault> lineIn;   // updater to device, in the frames it sends
   std::vector<LineFault> lineOut;  // device to updater, in its answers
   std::vector<LateAck> lateAcks;
+  std::vector<LateRefusal> lateRefusals;
   uint64_t seed = 1;  // of every random choice of the line faults
+};
+
+// When the bootloader erases an erase unit: when a program frame starts at the unit's first
+// address, or when a frame first writes into a unit that it has not erased since it entered
+// programming mode.
+enum class EraseRule : uint8_t { AtUnitStart, OnFirstTouch };
+
+// Erase, write and EEPROM times that replace the chip's typical ones.
+struct FlashTimeChoice {
+  std::optional<std::chrono::microseconds> erase;
+  std::optional<std::chrono::microseconds> write;
+  std::optional<std::chrono::microseconds> eepromByte;
 };
 
 struct DeviceOptions {
   std::vector<DeviceProfile> devices;
+  EraseRule eraseRule = EraseRule::AtUnitStart;
+  FlashTimeChoice flashTimes;
   std::optional<uint8_t> scrambleConstant;
   bool plainImage = false;
   FaultPlan faults;

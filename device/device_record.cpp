@@ -14,30 +14,22 @@ int16_t PlainByte(const DeviceRecord& device, size_t index, std::optional<uint8_
 
 }  // namespace
 
-DeviceRecord MakeDeviceRecord(const DeviceProfile& profile) {
+DeviceRecord MakeDeviceRecord(const DeviceProfile& profile, const FlashTimeChoice& times) {
   DeviceRecord device;
   device.profile = profile;
   device.chip = FindSimulatedChip(static_cast<uint8_t>(profile.chipCode));
   if (!device.chip) return device;
-  device.layout = LayoutOf(*device.chip, IsNewBootloader(profile));
-  size_t flashBytes = static_cast<size_t>(device.layout.flashUnits) * device.layout.addressUnit;
+  const DeviceLayout& layout = device.layout = LayoutOf(*device.chip, IsNewBootloader(profile));
+  const FlashTimes typical = TypicalFlashTimes(*device.chip);
+  device.flashTimes = {times.erase.value_or(typical.erase), times.write.value_or(typical.write),
+                       times.eepromByte.value_or(typical.eepromByte)};
+  const size_t flashBytes = static_cast<size_t>(layout.flashUnits) * layout.addressUnit;
   device.flash.assign(flashBytes, -1);
   device.flashKeyAddress.assign(flashBytes, 0);
-  device.eeprom.assign(static_cast<size_t>(device.layout.eepromBytes), -1);
+  device.rowProgrammings.assign(flashBytes / static_cast<size_t>(layout.rowBytes), 0);
+  device.unitErasedInSession.assign(flashBytes / static_cast<size_t>(layout.eraseBytes), false);
+  device.eeprom.assign(static_cast<size_t>(layout.eepromBytes), -1);
   return device;
-}
-
-bool StoreProgramBytes(DeviceRecord& device, uint32_t address, const uint8_t* data,
-                       int32_t length) {
-  const DeviceLayout& layout = device.layout;
-  int64_t units = (length + layout.addressUnit - 1) / layout.addressUnit;
-  if (static_cast<int64_t>(address) + units > layout.bootloaderStart) return false;
-  size_t first = static_cast<size_t>(address) * layout.addressUnit;
-  for (int32_t i = 0; i < length; ++i) {
-    device.flash[first + i] = data[i];
-    device.flashKeyAddress[first + i] = static_cast<uint8_t>(address);
-  }
-  return true;
 }
 
 ReceivedJump JumpOf(const DeviceRecord& device, std::optional<uint8_t> constant) {

@@ -1,6 +1,6 @@
-// One simulated device: the layout of its chip, the flash and EEPROM it received (as sent, with
-// the key address of every flash byte), the jump it was given and the record of what happened to
-// it for the summary.
+// One simulated device: the layout of its chip, its flash and EEPROM (flash bytes as received, with
+// the key address of every byte, under the chip's erase and write rules), the jump it was given
+// and the record of what happened to it for the summary.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +32,26 @@ struct DeviceCounts {
   int violations = 0;
   int malformed = 0;      // longer than a block, or an EEPROM frame of the wrong form
   int eepromRefused = 0;  // beyond the chip's data EEPROM
+  int erasedUnits = 0;
+  int programmedRows = 0;  // row programmings, each programming counted
+  // Programmings of a row that already held bytes programmed since its last erase, and those of
+  // them whose data differed from what the row held (which a chip turns into their AND).
+  int reprogrammedRows = 0;
+  int reprogrammedRowsChanged = 0;
 };
 
 struct DeviceRecord {
   DeviceProfile profile;
   const SimulatedChip* chip = nullptr;  // null for a chip code the device does not simulate
   DeviceLayout layout{};
-  std::vector<int16_t> flash;            // by image byte index, as received; -1: never written
-  std::vector<uint8_t> flashKeyAddress;  // low 8 bits of the start of the frame of each byte
+  FlashTimes flashTimes;
+  // By image byte index, as received; -1: not programmed since it was last erased (it reads 0xFF;
+  // the device starts erased).
+  std::vector<int16_t> flash;
+  std::vector<uint8_t> flashKeyAddress;   // low 8 bits of the start of the frame of each byte
+  std::vector<uint8_t> rowProgrammings;   // per row: programmings since its last erase, up to 255
+  std::vector<bool> unitErasedInSession;  // per erase unit: erased since programming mode began
+  std::vector<uint32_t> reprogrammedAddresses;  // the first address of each row programmed again
   std::vector<int16_t> eeprom;
   // Since the last identification:
   bool programMode = false;
@@ -52,10 +64,8 @@ struct DeviceRecord {
   std::vector<SumFrameRecord> sumFrames;
 };
 
-DeviceRecord MakeDeviceRecord(const DeviceProfile& profile);
-
-// Stores a program frame's data; false when it would reach the bootloader's protected area.
-bool StoreProgramBytes(DeviceRecord& device, uint32_t address, const uint8_t* data, int32_t length);
+// A device of the profile's chip, its flash erased, with the chip's typical times unless chosen.
+DeviceRecord MakeDeviceRecord(const DeviceProfile& profile, const FlashTimeChoice& times = {});
 
 // The jump over the reset vector: whether its bytes came, and where it leads (none when they hold
 // no GOTO of the chip's family).

@@ -1,5 +1,6 @@
 // The device's event loop on POSIX systems: ppoll on the pseudo-terminal's master with the end
-// signals let through only while waiting, and the wire timing of the simulated line.
+// signals let through only while waiting, the wire timing of the simulated line, and the answers
+// that wait for the end of an erase or write or that a fault makes late.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -40,12 +41,20 @@ void OnStopSignal(int) {
   StopRequested = 1;
 }
 
+// Answer bytes the bootloader puts on the line at `due`.
+struct ScheduledAnswer {
+  Clock::time_point due;
+  std::vector<uint8_t> bytes;
+};
+
 // The simulated wire: when the last received byte has fully arrived and when the line towards the
-// updater is free again; at its far end the adapter, if any, that holds the answers.
+// updater is free again; the answers waiting for their time, in the order they are due; at the
+// wire's far end the adapter, if any, that holds the answers.
 struct WireClock {
   Clock::duration byteTime{0};
   Clock::time_point receiveFree;
   Clock::time_point sendFree;
+  std::vector<ScheduledAnswer> scheduled;
   UsbAdapter adapter{std::chrono::milliseconds(0)};
 };
 
@@ -102,10 +111,36 @@ void Send(const PtyLine& line, WireClock& wire, const std::vector<uint8_t>& answ
 // Long enough for the updater to read a stale K on its own before the answer that follows.
 constexpr auto StaleAnswerLead = 5ms;
 
-// Every byte is answered right after its last stop bit would have arrived: timing the answer
-// from that moment rather than from a wake-up keeps the scheduler's delays off the simulated wire.
-// Without wire timing the whole burst arrived at once, and so do its answers, in one write: a
-// device on its own USB port sends what it answers within one USB frame.
+void Schedule(WireClock& wire, Clock::time_point arrived, const std::vector<TimedAnswer>& answers) {
+  for (const TimedAnswer& answer : answers) {
+    const Clock::time_point due = arrived + answer.after;
+    auto later = std::upper_bound(
+        wire.scheduled.begin(), wire.scheduled.end(), due,
+        [](Clock::time_point when, const ScheduledAnswer& other) { return when < other.due; });
+    wire.scheduled.insert(later, {due, answer.bytes});
+  }
+}
+
+// The answers due by `now` go out: each at its time on a paced line, together without wire timing
+// (a device on its own USB port sends what it answers within one USB frame).
+void SendDue(const PtyLine& line, WireClock& wire, Clock::time_point now) {
+  const auto due = std::find_if(wire.scheduled.begin(), wire.scheduled.end(),
+                                [now](const ScheduledAnswer& answer) { return answer.due > now; });
+  if (due == wire.scheduled.begin()) return;
+  const bool paced = wire.byteTime != Clock::duration::zero();
+  std::vector<uint8_t> together;
+  for (auto answer = wire.scheduled.begin(); answer != due; ++answer) {
+    if (paced) Send(line, wire, answer->bytes, answer->due);
+    if (!paced) together.insert(together.end(), answer->bytes.begin(), answer->bytes.end());
+  }
+  wire.scheduled.erase(wire.scheduled.begin(), due);
+  if (!paced) Send(line, wire, together, now);
+}
+
+// Every byte is answered right after its last stop bit would have arrived, or once the work it
+// started is done: timing the answer from that moment rather than from a wake-up keeps the
+// scheduler's delays off the simulated wire. Without wire timing the whole burst arrived at once,
+// and what is due by its end goes out in one write.
 void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, size_t count) {
   const std::vector<uint8_t> stale = StaleAnswer();
   if (!stale.empty()) {
@@ -113,17 +148,23 @@ void HandleBytes(const PtyLine& line, WireClock& wire, const uint8_t* bytes, siz
     std::this_thread::sleep_for(StaleAnswerLead);
   }
   const bool paced = wire.byteTime != Clock::duration::zero();
-  std::vector<uint8_t> burstAnswer;
   Clock::time_point arrived = std::max(Clock::now(), wire.receiveFree);
   for (size_t i = 0; i < count && !VanishDue(); ++i) {
     arrived += wire.byteTime;
-    std::vector<uint8_t> answer = ReceiveByte(bytes[i]);
-    if (paced && !answer.empty()) Send(line, wire, answer, arrived);
-    if (!paced) burstAnswer.insert(burstAnswer.end(), answer.begin(), answer.end());
+    Schedule(wire, arrived, ReceiveByte(bytes[i]));
+    if (paced) SendDue(line, wire, arrived);
   }
-  if (!paced) Send(line, wire, burstAnswer, arrived);
+  if (!paced) SendDue(line, wire, arrived);
   EndOfBurst();
   wire.receiveFree = arrived;
+}
+
+// Sleeps until the last scheduled answer has gone out.
+void SendAllScheduled(const PtyLine& line, WireClock& wire) {
+  while (!wire.scheduled.empty()) {
+    std::this_thread::sleep_until(wire.scheduled.front().due);
+    SendDue(line, wire, wire.scheduled.front().due);
+  }
 }
 
 std::optional<Clock::time_point> NextDeadline(Clock::time_point lastByte, const WireClock& wire,
@@ -132,6 +173,7 @@ std::optional<Clock::time_point> NextDeadline(Clock::time_point lastByte, const 
   auto consider = [&deadline](Clock::time_point when) {
     if (!deadline || when < *deadline) deadline = when;
   };
+  if (!wire.scheduled.empty()) consider(wire.scheduled.front().due);
   if (const auto held = wire.adapter.Deadline()) consider(*held);
   if (FramePending()) consider(lastByte + FrameGap);
   if (AllDevicesDone()) consider(lastByte + QuietAfterDone);
@@ -165,6 +207,7 @@ std::string Serve(const PtyLine& line, const DeviceOptions& options, const sigse
   Clock::time_point lastByte = Clock::now();
   uint8_t buffer[ReadChunk];
   while (!StopRequested) {
+    SendDue(line, wire, Clock::now());
     WriteAll(line.master, wire.adapter.TakeDue(Clock::now()));
     std::optional<Clock::time_point> deadline = NextDeadline(lastByte, wire, options);
     timespec timeout = deadline ? TimeUntil(*deadline) : timespec{};
@@ -182,6 +225,7 @@ std::string Serve(const PtyLine& line, const DeviceOptions& options, const sigse
         lastByte = Clock::now();
         HandleBytes(line, wire, buffer, static_cast<size_t>(got));
         if (VanishDue()) {
+          SendAllScheduled(line, wire);
           WriteAll(line.master, wire.adapter.TakeAll());
           WaitUntilRead(line, AnswerReadTimeoutMs);
           return "vanished";

@@ -71,10 +71,16 @@ const LineFault* Striking(const std::vector<LineFault>& faults, std::vector<Aim>
   return nullptr;
 }
 
+void CountStrayAck() {
+  ++Line.counts.lateAcks;
+  ++Line.counts.strayAcks;
+}
+
 }  // namespace
 
 int LineFaultCounts::Total() const {
-  return inDropped + inChanged + inDoubled + outDropped + outChanged + outDoubled + lateAcks;
+  return inDropped + inChanged + inDoubled + outDropped + outChanged + outDoubled + lateAcks +
+         lateRefusals;
 }
 
 void StartLineFaults(const FaultPlan& plan) {
@@ -133,10 +139,18 @@ void LineOut(std::vector<uint8_t>& answer, int frame) {
   answer = sent;
 }
 
-void AckSent(int frame) {
+std::vector<std::chrono::microseconds> AckSent(int frame) {
+  std::vector<std::chrono::microseconds> timed;
   for (const LateAck& late : Line.plan.lateAcks) {
-    if (late.frame == frame) Line.lateAcks.push_back({late.afterBytes});
+    if (late.frame != frame) continue;
+    if (late.afterBytes > 0) {
+      Line.lateAcks.push_back({late.afterBytes});
+    } else {
+      timed.push_back(late.afterTime);
+      CountStrayAck();
+    }
   }
+  return timed;
 }
 
 bool LateAckDue() {
@@ -145,11 +159,20 @@ bool LateAckDue() {
   auto sent = [](const PendingLateAck& late) { return late.arrived >= late.afterBytes; };
   Line.lateAcks.erase(std::remove_if(Line.lateAcks.begin(), Line.lateAcks.end(), sent),
                       Line.lateAcks.end());
-  if (due) {
-    ++Line.counts.lateAcks;
-    ++Line.counts.strayAcks;
-  }
+  if (due) CountStrayAck();
   return due;
+}
+
+std::optional<std::chrono::microseconds> LateRefusalOf(int frame) {
+  for (const LateRefusal& late : Line.plan.lateRefusals) {
+    if (late.frame == frame) return late.delay;
+  }
+  return std::nullopt;
+}
+
+void LateRefusalSent() {
+  ++Line.counts.lateRefusals;
+  ++Line.counts.strayAcks;
 }
 
 const LineFaultCounts& LineFaultTotals() {

@@ -36,6 +36,7 @@ std::string LineJson(const LineFaultCounts& line) {
       .Field("outChanged", line.outChanged)
       .Field("outDoubled", line.outDoubled)
       .Field("lateAcks", line.lateAcks)
+      .Field("lateRefusals", line.lateRefusals)
       .Field("strayAcks", line.strayAcks)
       .Text();
 }
@@ -72,6 +73,13 @@ std::string DeviceJson(const DeviceRecord& device) {
                       [](uint32_t address) { return std::to_string(address); }))
       .Field("malformed", counts.malformed)
       .Field("eepromRefused", counts.eepromRefused)
+      .Field("erasedUnits", counts.erasedUnits)
+      .Field("programmedRows", counts.programmedRows)
+      .Field("reprogrammedRows", counts.reprogrammedRows)
+      .Field("reprogrammedRowsChanged", counts.reprogrammedRowsChanged)
+      .Field("reprogrammedAddresses",
+             JsonList(device.reprogrammedAddresses,
+                      [](uint32_t address) { return std::to_string(address); }))
       .Flag("written", device.written)
       .Flag("answeredAgain", device.answeredAgain)
       .Field("sumFrames", JsonList(device.sumFrames,
@@ -100,6 +108,12 @@ bool WriteHexFile(const std::string& path, const std::vector<int16_t>& image, st
   return false;
 }
 
+int Sum(const std::vector<DeviceRecord>& devices, int DeviceCounts::*field) {
+  int sum = 0;
+  for (const DeviceRecord& device : devices) sum += device.counts.*field;
+  return sum;
+}
+
 }  // namespace
 
 std::string SummaryJson(const std::string& endReason) {
@@ -122,6 +136,10 @@ std::string SummaryJson(const std::string& endReason) {
       .Field("discardedBytes", totals.discardedBytes)
       .Field("framesBeforeProgramMode", totals.framesBeforeProgramMode)
       .Field("wrongJumps", wrongJumps)
+      .String("eraseOn", ErasingRule() == EraseRule::AtUnitStart ? "start" : "touch")
+      .Field("erasedUnits", Sum(devices, &DeviceCounts::erasedUnits))
+      .Field("reprogrammedRows", Sum(devices, &DeviceCounts::reprogrammedRows))
+      .Field("reprogrammedRowsChanged", Sum(devices, &DeviceCounts::reprogrammedRowsChanged))
       .Field("wakeBytes", WakeBytesJson(totals.wakes))
       .Field("devices", JsonList(devices, DeviceJson))
       .Text();

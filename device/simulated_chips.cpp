@@ -32,16 +32,22 @@ struct FamilyFacts {
   int32_t blockSize;
   int32_t jumpLength;
   std::optional<int32_t> (*decodeGoto)(const uint8_t* bytes);
+  FlashTimes typical;
 };
+
+using std::chrono::microseconds;
 
 // PIC18: byte addresses, 64-byte erase blocks, a two-word GOTO in 4 bytes. PIC24 / dsPIC33: two
 // image bytes per address unit (each 24-bit instruction stored in 4 bytes), rows of 64
 // instructions (256 image bytes), a two-instruction GOTO in 8 bytes.
+// Typical times: PIC18 self-timed erase and write about 2 ms each (TIW, D133A), a data EEPROM byte
+// 4 ms (TDEW, D122); PIC24H / dsPIC33F a page erase of 168517 and a row write of 11064 cycles of
+// the 7.37 MHz FRC clock (TPE, D137; TRW, D136): 22.9 ms and 1.5 ms.
 // clang-format off
-//  address unit  block  jump  GOTO
+//  address unit  block  jump  GOTO       erase                write               EEPROM byte
 constexpr FamilyFacts Families[] = {
-  {1,              64,   4,    Pic18Goto},  // SimulatedFamily::Pic18
-  {2,             256,   8,    Pic24Goto},  // SimulatedFamily::Pic24
+  {1,              64,   4,    Pic18Goto, {microseconds(2000),  microseconds(2000), microseconds(4000)}},  // Pic18
+  {2,             256,   8,    Pic24Goto, {microseconds(22866), microseconds(1501), microseconds(0)}},     // Pic24
 };
 // clang-format on
 
@@ -50,21 +56,24 @@ constexpr FamilyFacts Families[] = {
 // erase page. It is entered at its first address, except on the 2320, whose bootloader kept its
 // entry at 0x1F00 when it grew down to 0x1E80. A 16-bit program flash ends at 0xABFE (64 KB parts)
 // or 0x157FE (128 KB parts), its last instruction; the bootloader is entered at its start.
+// Erase and write, in image bytes: a PIC18 erases 64-byte rows (the J parts 1024-byte blocks) and
+// writes 8 bytes at a time (64 on the K80 and J parts); a PIC24H / dsPIC33F erases pages of 512
+// instructions (2048 image bytes) and writes rows of 64 instructions (256 image bytes).
 // clang-format off
 using enum SimulatedFamily;
-// code  family  flash     bootloader from      entry                EEPROM  chip
+// code  family  flash     bootloader from      entry                EEPROM  erase  write  chip
 constexpr SimulatedChip Chips[] = {
-  { 66,  Pic18,   0x8000, { 0x7F00,  0x7E80}, { 0x7F00,  0x7E80},  256},  // PIC18F258
-  { 67,  Pic18,   0x8000, { 0x7F00,  0x7E80}, { 0x7F00,  0x7E80},  256},  // PIC18F2580
-  { 68,  Pic18,   0x4000, { 0x3F00,  0x3E80}, { 0x3F00,  0x3E80},  256},  // PIC18F2480
-  { 69,  Pic18,   0x4000, { 0x3F00,  0x3E80}, { 0x3F00,  0x3E80},  256},  // PIC18F248
-  { 70,  Pic18,   0x2000, { 0x1F00,  0x1E80}, { 0x1F00,  0x1F00},  256},  // PIC18F2320
-  { 71,  Pic18,   0x8000, { 0x7F00,  0x7E80}, { 0x7F00,  0x7E80}, 1024},  // PIC18F25K80
-  { 72,  Pic18,  0x10000, { 0xFF00,  0xFE80}, { 0xFF00,  0xFE80}, 1024},  // PIC18F26K80
-  {199,  Pic18,   0x4000, { 0x3C00,  0x3C00}, { 0x3C00,  0x3C00},    0},  // PIC18F24J10
-  {252,  Pic24,   0xAC00, { 0xA800,  0xA800}, { 0xA800,  0xA800},    0},  // dsPIC33FJ64
-  {254,  Pic24,   0xAC00, { 0xA800,  0xA800}, { 0xA800,  0xA800},    0},  // PIC24HJ64
-  {253,  Pic24,  0x15800, {0x15400, 0x15400}, {0x15400, 0x15400},    0},  // 33FJ128, 24HJ128
+  { 66,  Pic18,   0x8000, { 0x7F00,  0x7E80}, { 0x7F00,  0x7E80},  256,    64,     8},  // PIC18F258
+  { 67,  Pic18,   0x8000, { 0x7F00,  0x7E80}, { 0x7F00,  0x7E80},  256,    64,     8},  // PIC18F2580
+  { 68,  Pic18,   0x4000, { 0x3F00,  0x3E80}, { 0x3F00,  0x3E80},  256,    64,     8},  // PIC18F2480
+  { 69,  Pic18,   0x4000, { 0x3F00,  0x3E80}, { 0x3F00,  0x3E80},  256,    64,     8},  // PIC18F248
+  { 70,  Pic18,   0x2000, { 0x1F00,  0x1E80}, { 0x1F00,  0x1F00},  256,    64,     8},  // PIC18F2320
+  { 71,  Pic18,   0x8000, { 0x7F00,  0x7E80}, { 0x7F00,  0x7E80}, 1024,    64,    64},  // PIC18F25K80
+  { 72,  Pic18,  0x10000, { 0xFF00,  0xFE80}, { 0xFF00,  0xFE80}, 1024,    64,    64},  // PIC18F26K80
+  {199,  Pic18,   0x4000, { 0x3C00,  0x3C00}, { 0x3C00,  0x3C00},    0,  1024,    64},  // PIC18F24J10
+  {252,  Pic24,   0xAC00, { 0xA800,  0xA800}, { 0xA800,  0xA800},    0,  2048,   256},  // dsPIC33FJ64
+  {254,  Pic24,   0xAC00, { 0xA800,  0xA800}, { 0xA800,  0xA800},    0,  2048,   256},  // PIC24HJ64
+  {253,  Pic24,  0x15800, {0x15400, 0x15400}, {0x15400, 0x15400},    0,  2048,   256},  // 33FJ128, 24HJ128
 };
 // clang-format on
 
@@ -95,7 +104,14 @@ DeviceLayout LayoutOf(const SimulatedChip& chip, bool newBootloader) {
           start - family.blockSize / family.addressUnit,
           chip.entry[versionClass],
           family.jumpLength,
-          chip.eepromBytes};
+          chip.eepromBytes,
+          chip.eraseBytes,
+          family.blockSize,
+          chip.writeBlockBytes};
+}
+
+FlashTimes TypicalFlashTimes(const SimulatedChip& chip) {
+  return FactsOf(chip.family).typical;
 }
 
 std::optional<int32_t> GotoTarget(SimulatedFamily family, const uint8_t* bytes) {

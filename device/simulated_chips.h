@@ -2,6 +2,7 @@
 // flash, where the bootloader starts and where it is entered, data EEPROM, and the GOTO into it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -20,6 +21,15 @@ struct SimulatedChip {
   int32_t bootloaderStart[2];  // first address of the protected bootloader area
   int32_t entry[2];            // the bootloader's entry: where the reset vector must lead
   int32_t eepromBytes;
+  int32_t eraseBytes;       // image bytes of the smallest unit an erase clears
+  int32_t writeBlockBytes;  // image bytes one self-timed write programs (its holding registers)
+};
+
+// How long the chip is busy: erasing one erase unit, one self-timed write, one data EEPROM byte.
+struct FlashTimes {
+  std::chrono::microseconds erase{0};
+  std::chrono::microseconds write{0};
+  std::chrono::microseconds eepromByte{0};
 };
 
 // What one simulated bootloader knows of its memory.
@@ -32,6 +42,9 @@ struct DeviceLayout {
   int32_t entry;
   int32_t jumpLength;  // image bytes of the GOTO at address 0
   int32_t eepromBytes;
+  int32_t eraseBytes;
+  int32_t rowBytes;  // image bytes one program frame fills: the unit whose programmings are counted
+  int32_t writeBlockBytes;
 };
 
 // Null for a chip code the device does not simulate.
@@ -42,6 +55,9 @@ const SimulatedChip* FindSimulatedChip(uint8_t chipCode);
 bool IsNewBootloader(const DeviceProfile& profile);
 
 DeviceLayout LayoutOf(const SimulatedChip& chip, bool newBootloader);
+
+// The datasheets' typical erase, write and EEPROM times of the chip's family.
+FlashTimes TypicalFlashTimes(const SimulatedChip& chip);
 
 // Where the family's GOTO held in the first jumpLength plain image bytes leads, in address units;
 // none when the bytes are no GOTO.

@@ -6,64 +6,12 @@
 
 #include <algorithm>
 
+#include "bootloader_feed.h"
 #include "device/line_faults.h"
 #include "device/run_output.h"
 #include "images/scramble_key.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t Wake = 0xC2;
-const Bytes Ack = {'K'};
-const Bytes Refusal = {'N'};
-
-DeviceProfile Device(int chip, uint8_t version, uint8_t print = 16, uint8_t prep = 0x11) {
-  DeviceProfile profile;
-  profile.chipCode = chip;
-  profile.version = version;
-  profile.printIndex = print;
-  profile.preparationCode = prep;
-  return profile;
-}
-
-DeviceOptions Line(std::vector<DeviceProfile> devices) {
-  DeviceOptions options;
-  options.devices = std::move(devices);
-  return options;
-}
-
-// The bytes arrive in one burst, as one write of the updater reaches the device.
-Bytes Feed(const Bytes& bytes) {
-  Bytes answer;
-  for (uint8_t byte : bytes) {
-    Bytes part = ReceiveByte(byte);
-    answer.insert(answer.end(), part.begin(), part.end());
-  }
-  EndOfBurst();
-  return answer;
-}
-
-Bytes WithChecksum(Bytes frame) {
-  uint8_t sum = 0;
-  for (uint8_t byte : frame) sum = static_cast<uint8_t>(sum + byte);
-  frame.push_back(static_cast<uint8_t>(-sum));
-  return frame;
-}
-
-// A program frame as the updater builds it: address, length field of the family, data.
-Bytes ProgramFrame(uint32_t address, const Bytes& data, bool twoByteLength) {
-  Bytes frame = {static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
-                 static_cast<uint8_t>(address)};
-  if (twoByteLength) frame.push_back(static_cast<uint8_t>(data.size() >> 8));
-  frame.push_back(static_cast<uint8_t>(data.size()));
-  frame.insert(frame.end(), data.begin(), data.end());
-  return WithChecksum(frame);
-}
-
-Bytes Filled(size_t count, uint8_t value) {
-  return Bytes(count, value);
-}
 
 class BootloaderTest : public ::testing::Test {
  protected:
@@ -605,7 +553,8 @@ TEST_F(BootloaderTest, ALateDuplicateKComesWhileTheNextFrameArrives) {
   EXPECT_EQ(Feed(ProgramFrame(0x80, Filled(64, 3), false)), Ack) << "only once";
   EXPECT_EQ(LineFaultTotals().lateAcks, 1);
   EXPECT_EQ(LineFaultTotals().strayAcks, 1);
-  EXPECT_NE(SummaryJson("done").find("\"lateAcks\":1,\"strayAcks\":1"), std::string::npos);
+  EXPECT_NE(SummaryJson("done").find("\"lateAcks\":1,\"lateRefusals\":0,\"strayAcks\":1"),
+            std::string::npos);
 }
 
 // Random damage follows from the seed: the same seed and traffic give the same faults.

@@ -103,6 +103,35 @@ TEST(DeviceOptions, LineFaultsAimedOrRandom) {
   EXPECT_EQ(options.faults.seed, 42u);
 }
 
+// Times are milliseconds with decimals, kept as whole microseconds.
+TEST(DeviceOptions, FlashRuleTimesAndLateAnswers) {
+  using std::chrono::microseconds;
+  DeviceOptions defaults;
+  std::string error;
+  ASSERT_TRUE(ParseDeviceOptions({"--chip", "254"}, defaults, error));
+  EXPECT_EQ(defaults.eraseRule, EraseRule::AtUnitStart);
+  EXPECT_EQ(defaults.flashTimes.erase, std::nullopt) << "the chip's typical time";
+
+  DeviceOptions options;
+  ASSERT_TRUE(ParseDeviceOptions(
+      {"--chip", "254", "--erase-on", "touch", "--erase-time", "30", "--write-time", "0.25",
+       "--eeprom-time", "0", "--late-n", "12:0.1", "--late-n", "40:23.5", "--late-ack", "7:18ms"},
+      options, error))
+      << error;
+  EXPECT_EQ(options.eraseRule, EraseRule::OnFirstTouch);
+  EXPECT_EQ(options.flashTimes.erase, microseconds(30000));
+  EXPECT_EQ(options.flashTimes.write, microseconds(250));
+  EXPECT_EQ(options.flashTimes.eepromByte, microseconds(0));
+  ASSERT_EQ(options.faults.lateRefusals.size(), 2u);
+  EXPECT_EQ(options.faults.lateRefusals[0].frame, 12);
+  EXPECT_EQ(options.faults.lateRefusals[0].delay, microseconds(100));
+  EXPECT_EQ(options.faults.lateRefusals[1].delay, microseconds(23500));
+  ASSERT_EQ(options.faults.lateAcks.size(), 1u);
+  EXPECT_EQ(options.faults.lateAcks[0].frame, 7);
+  EXPECT_EQ(options.faults.lateAcks[0].afterBytes, 0) << "timed, not counted in bytes";
+  EXPECT_EQ(options.faults.lateAcks[0].afterTime, microseconds(18000));
+}
+
 TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -131,6 +160,16 @@ TEST(DeviceOptions, RefusesArgumentsThatMakeNoSense) {
       {"--chip", "254", "--line-in", "change@3,colour=1"},
       {"--chip", "254", "--late-ack", "0"},
       {"--chip", "254", "--late-ack", "3:"},
+      {"--chip", "254", "--late-ack", "3:0ms"},
+      {"--chip", "254", "--late-ack", "3:xms"},
+      {"--chip", "254", "--late-n", "3"},
+      {"--chip", "254", "--late-n", "0:5"},
+      {"--chip", "254", "--late-n", "3:-1"},
+      {"--chip", "254", "--late-n", "3:5ms"},
+      {"--chip", "254", "--erase-on", "page"},
+      {"--chip", "254", "--erase-time", "1001"},
+      {"--chip", "254", "--write-time", "-0.5"},
+      {"--chip", "254", "--eeprom-time", "fast"},
       {"--chip", "254", "--seed", "x"},
       {"--chip", "254", "--wake-byte", "0xCC"},
   };

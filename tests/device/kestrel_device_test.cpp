@@ -164,13 +164,35 @@ TEST_F(KestrelDeviceTest, APacedLineCarriesTheSameAnswers) {
   EXPECT_EQ(port.Receive(1), Bytes{'K'});
 }
 
+// The stray K and the late refusal reach the updater in that order, on a paced line, an unpaced
+// one and behind an adapter that holds answers; the frame's resend is answered after its write.
+TEST_F(KestrelDeviceTest, ALateRefusalReachesTheUpdaterBehindItsStrayK) {
+  for (const std::vector<std::string>& line : std::vector<std::vector<std::string>>{
+           {}, {"--pace", "115200"}, {"--adapter-latency", "16"}}) {
+    DeviceProcess device(With(With(Device254, {"--late-n", "1:20"}), line));
+    UpdaterEnd port(device.PtyPath());
+    port.Send({0xC2});
+    ASSERT_EQ(port.Receive(6), Identification254);
+    port.Send({0xCC});
+    EXPECT_EQ(port.Receive(1), Bytes{'K'});
+    Bytes frame = {0x00, 0x00, 0x00, 0x00, 0x08, 1, 2, 3, 4, 5, 6, 7, 8};
+    port.Send(WithChecksum(frame));
+    EXPECT_EQ(port.Receive(2), (Bytes{'K', 'N'})) << ::testing::PrintToString(line);
+    port.Send(WithChecksum(frame));
+    EXPECT_EQ(port.Receive(1), Bytes{'K'}) << ::testing::PrintToString(line);
+  }
+}
+
 TEST_F(KestrelDeviceTest, TellsItsOptionsAndRefusesBadArguments) {
   DeviceProcess help({"--help"});
   EXPECT_EQ(help.Wait(10000), 0);
   for (const char* option :
-       {"--chip", "--device", "--refuse", "--silent", "--noise", "--vanish-after", "--only-n",
-        "--pace", "--link", "--flash-out", "--eeprom-out", "--summary", "--answer-again", "--key",
-        "--line-in", "--line-out", "--late-ack", "--seed"}) {
+       {"--chip",         "--device",       "--refuse",      "--silent",
+        "--noise",        "--vanish-after", "--only-n",      "--pace",
+        "--link",         "--flash-out",    "--eeprom-out",  "--summary",
+        "--answer-again", "--key",          "--line-in",     "--line-out",
+        "--late-ack",     "--seed",         "--late-n",      "--erase-on",
+        "--erase-time",   "--write-time",   "--eeprom-time", "--adapter-latency"}) {
     EXPECT_NE(help.Output().find(option), std::string::npos) << option;
   }
   DeviceProcess bad({"--version", "9"});

@@ -15,6 +15,7 @@ const ExpectedMemory JustTheImage{{Image}, {{}}, {Image}};
 
 const std::string CleanSummary =
     "{\"faults\":1,\"line\":{\"strayAcks\":0},\"violations\":0,\"framesBeforeProgramMode\":0,"
+    "\"reprogrammedRows\":0,\"reprogrammedRowsChanged\":0,"
     "\"devices\":[{\"jumpReceived\":true,\"jump\":65152,\"jumpCorrect\":true}]}";
 
 std::string Summary(const std::string& from, const std::string& to) {
@@ -77,6 +78,16 @@ TEST(SoakJudge, NamesTheGravestFindingOfARun) {
        "unexpected"},
       {"a line fault may fail either way", FaultKind::LineOutDrop, 1, silent, Partial, CleanSummary,
        "failed"},
+      // The chip takes the AND of what a row held and what it gets: other data is a finding even
+      // where the run failed, the same data again only wears the flash.
+      {"a row programmed again with other data", FaultKind::LateRefusal, 1, silent, Partial,
+       Summary("\"reprogrammedRows\":0,\"reprogrammedRowsChanged\":0",
+               "\"reprogrammedRows\":2,\"reprogrammedRowsChanged\":1"),
+       "overwritten-row"},
+      {"a row programmed again with its data", FaultKind::LateRefusal, 0, ok, Image,
+       Summary("\"reprogrammedRows\":0", "\"reprogrammedRows\":3"), "ok"},
+      {"success after a late refusal", FaultKind::LateRefusal, 0, ok, Partial,
+       Summary("\"strayAcks\":0", "\"strayAcks\":1"), "false-success"},
   };
   for (const JudgeCase& c : cases) {
     RunPlan plan;
@@ -229,10 +240,44 @@ TEST(SoakJudge, SecondRunMustRecoverTheDevice) {
   EXPECT_EQ(JudgeRun(plan, run, JustTheImage).verdict, "failed") << "killed, not crashed";
 }
 
+TEST(SoakJudge, TheTableCountsRowsProgrammedTwiceAndFaultsByPlaceAndEraseRule) {
+  RunPlan plan;
+  plan.kind = FaultKind::LateRefusal;
+  plan.place = FramePlace::FixBlock;
+  plan.paced = true;
+  plan.eraseOn = "touch";
+  Verdict verdict;
+  verdict.claimedSuccess = true;
+  verdict.falseSuccess = true;
+  verdict.reprogrammedRows = 3;
+  verdict.reprogrammedRowsChanged = 1;
+  verdict.overwritten = true;
+  SoakTally tally;
+  tally.Add(plan, RunObservation{}, verdict);
+  plan.paced = false;
+  plan.eraseOn = "start";
+  tally.Add(plan, RunObservation{}, Verdict{});
+  EXPECT_EQ(tally.reprogramming.runs, 1);
+  EXPECT_EQ(tally.reprogramming.rows, 2) << "rows with the data they held";
+  EXPECT_EQ(tally.reprogramming.changedRuns, 1);
+  EXPECT_EQ(tally.reprogramming.changedRows, 1);
+  const PlaceTally& fix = tally.places[static_cast<size_t>(FramePlace::FixBlock)];
+  EXPECT_EQ(fix.runs[0], 1);
+  EXPECT_EQ(fix.failed[0], 1);
+  EXPECT_EQ(fix.runs[1], 1);
+  EXPECT_EQ(fix.falseSuccesses[1], 1);
+  EXPECT_EQ(tally.eraseRules.runs[0], 1);
+  EXPECT_EQ(tally.eraseRules.falseSuccesses[1], 1);
+  EXPECT_EQ(tally.overwritten, 1);
+  const std::string table = tally.Table();
+  EXPECT_NE(table.find("fix-block"), std::string::npos) << table;
+  EXPECT_NE(table.find("with other data"), std::string::npos) << table;
+}
+
 // Disagreements, unexpected outcomes and stops not honoured fail the soak as well.
 TEST(SoakJudge, EveryFindingMakesTheSoakUnclean) {
   for (bool Verdict::*flag : {&Verdict::disagrees, &Verdict::unexpected, &Verdict::stopIgnored,
-                              &Verdict::falseSuccess, &Verdict::crash}) {
+                              &Verdict::falseSuccess, &Verdict::crash, &Verdict::overwritten}) {
     SoakTally tally;
     Verdict verdict;
     verdict.*flag = true;
