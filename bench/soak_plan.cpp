@@ -456,6 +456,9 @@ void PlanFault(RunPlan& plan, RunRandom& random, uint32_t baud) {
       const int frame = random.Between(1, frames);
       AddFault(plan, {"--n-then-k", std::to_string(frame)},
                Text("frame %d refused with N and K in one answer", frame));
+      // One answer too many: the refusal may be an EEPROM byte's taken before, which cannot go
+      // out again after a later one, and the run ends refused.
+      plan.failureTexts = {" CHK Error !! "};
       break;
     }
     case FaultKind::Echo:
@@ -501,7 +504,6 @@ Expectation ExpectationOf(FaultKind kind) {
     case FaultKind::RefusalRepeated:
     case FaultKind::ReaderGone:
       return Expectation::Success;
-    case FaultKind::RefusalThenK:
     case FaultKind::StaleK:
       return Expectation::Success;
     case FaultKind::RefusedOut:
