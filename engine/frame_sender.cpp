@@ -187,6 +187,8 @@ FrameSender::Step FrameSender::WaitQuiet() {
 }
 
 FrameSender::Step FrameSender::Decide(size_t inHand, Clock::time_point since) {
+  // Before any frame of the write went out a refusal answers none of them.
+  if (sentCount_ == 0) return {FrameResult::Taken};
   // The frames that could have sent the refusal: the one in hand and every one still inside its
   // answer time when it may have come.
   size_t earliest = inHand;
