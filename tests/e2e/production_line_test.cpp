@@ -296,9 +296,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProductionLineStop, ::testing::Values(SIGINT, 
 TEST_F(ProductionLine, ASecondSignalEndsEveryPortAtOnceAndNothingIsLeft) {
   ASSERT_NO_FATAL_FAILURE(StartTwoWritingPorts(true));
   // Two different signals: a second SIGINT could merge with the first while it is pending. The
-  // one taken second ends the program.
+  // one taken second ends the program. Both are sent while the program is held, so that both
+  // reach it before the first stop has ended its ports: a test preempted between two sends
+  // would otherwise let the run end after the first, with the exit status of a stopped run.
+  kill(lineCli, SIGSTOP);
   kill(lineCli, SIGINT);
   kill(lineCli, SIGTERM);
+  kill(lineCli, SIGCONT);
   const int status = WaitExit(lineCli, 10s);
   EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << status;
   auto deadline = std::chrono::steady_clock::now() + 5s;
