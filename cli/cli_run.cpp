@@ -1,12 +1,13 @@
-// The CLI's course: options, port, windows, one update, outcome.
+// The CLI's course: options, port, session, one update, outcome.
 #include "cli/cli_run.h"
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/identity.h"
-#include "app/startup.h"
+#include "app/session_setup.h"
 #include "cli/child_process.h"
 #include "cli/latency_hint.h"
 #include "cli/line_figures.h"
@@ -22,35 +23,18 @@
 #include "cli/screen_log.h"
 #include "cli/stop_signals.h"
 #include "cli/text_output.h"
-#include "cli/window_texts.h"
-#include "engine/link.h"
+#include "engine/port_link.h"
 #include "engine/update_session.h"
-#include "forms/headless/headless.h"
+#include "images/region_table.h"
+#include "present/event_fan.h"
+#include "present/run_presenter.h"
+#include "present/run_texts.h"
 #include "serial/port_adapter.h"
-#include "ui/loader_window.h"
-#include "ui/program_engine.h"
-#include "ui/program_port.h"
-#include "ui/status.h"
-#include "ui/updater_window.h"
-#include "ui/upgrade_window.h"
-#include "ui/window_instances.h"
-#include "ui/window_ports.h"
+#include "serial/port_open.h"
+#include "serial/port_table.h"
+#include "settings/settings_store.h"
 
 namespace {
-
-struct MainWindow {
-  TForm* form;
-  TButton* update;
-  TButton* stop;
-  UpdateSession* session;
-};
-
-MainWindow FindMainWindow() {
-  if (Form6) return {Form6, &Form6->Button1, &Form6->Button2, &Form6->session};
-  if (Form5) return {Form5, &Form5->Button1, &Form5->Button2, &Form5->session};
-  if (Form1) return {Form1, &Form1->Button1, &Form1->Button2, &Form1->session};
-  return {nullptr, nullptr, nullptr, nullptr};
-}
 
 const char* WindowName(WindowVariant variant) {
   switch (variant) {
@@ -63,73 +47,49 @@ const char* WindowName(WindowVariant variant) {
   }
 }
 
-std::string VersionText(WindowVariant variant) {
-  switch (variant) {
-    case WindowVariant::Upgrade:
-      return UpgradeTitle();
-    case WindowVariant::Loader:
-      return LoaderTitle();
-    default:
-      return UpdaterTitle();
-  }
-}
+// The presenter's texts as the screen log's lines.
+class LogScreen : public TextScreen {
+ public:
+  void Show(Place place, const std::string& text) override { LogText(PlaceName(place), text); }
+  void Hide(Place place) override { ForgetPlace(PlaceName(place)); }
+  void Progress(int percent) override { LogProgress(percent); }
+};
 
-// The port of --port replaces the one the window read at start, as a choice in the port dialog
-// would; the window shows it as it shows a new choice. A device path is opened as that port.
-void UsePort(const PortChoice& port) {
-  ProgramPort& program = TheProgramPort();
-  if (!port.device.empty()) program.ports.UsePortDevice(port.index, port.device);
-  program.device.configured = port.index;
-  program.device.opened = -1;
-  if (Form6) {
-    Form6->clearLabel();
-  } else if (Form5) {
-    ShowPortPanel(Form5->StatusBar1);
-  } else if (Form1) {
-    ShowPortPanel(Form1->StatusBar1);
-  }
-}
+// Ctrl-C and its kin press the stop button. A stop asked for while the button cannot be pressed
+// waits for the next chance; the waits process messages every 5 ms, so a stop is taken there,
+// between two frames, never inside one.
+class StopButton : public RunEvents {
+ public:
+  StopButton(UpdateSession& session, RunPresenter& presenter)
+      : session_(session), presenter_(presenter) {}
 
-// A stop asked for while the stop button cannot be pressed waits for the next chance. The waits
-// process messages every 5 ms, so a stop is taken there, between two frames, never inside one.
-void PressStopWhenAsked() {
-  if (StopAsked() && (Form6 || Form5 || Form1) && PressButton(*FindMainWindow().stop)) {
+  void ProcessMessages() override {
+    if (!StopAsked() || !presenter_.Stoppable()) return;
+    presenter_.Stopped();
+    session_.RequestStop();
     TakeStopRequest();
   }
-}
 
-// A search opens the port afresh by marking it as opened at index -1, so a stored port that
-// reads as -1 (or as 65535, which wraps to it) is never tried and a window says nothing. Here the
-// run's only output is its texts: it shows the failure as for any other port that cannot be used.
-void ShowUntriedPort(const UpdateSession& session) {
-  const RunResult& result = session.LastResult();
-  if (result.code == RunCode::PortNotUsable && TheProgramPort().device.configured == -1) {
-    ShowStatus(OutcomeWords(result).c_str(), clRed, 0);
+ private:
+  UpdateSession& session_;
+  RunPresenter& presenter_;
+};
+
+// The port of one run: the stored port of the variant, or the one of --port, which replaces it as
+// a choice in the port dialog would. A device path is opened as that port.
+struct RunPort {
+  RunPort(WindowVariant variant, const PortChoice* choice) {
+    UseStoredPort(variant, device, ReadSetting("com", PortSettingKey(variant)));
+    if (choice == nullptr) return;
+    if (!choice->device.empty()) ports.UsePortDevice(choice->index, choice->device);
+    device.configured = choice->index;
+    device.opened = -1;
   }
-}
 
-// The window's session writes through the measuring link, and the run's figures are counted
-// between it and the window's events.
-bool RunUpdate(WindowVariant variant, const PortChoice* port, std::ostream& out, bool terminal,
-               MeasuredLink& line) {
-  CreateWindows(variant);
-  const MainWindow main = FindMainWindow();
-  main.session->UseLink(line);
-  TapRunEvents(*main.session);
-  if (port) UsePort(*port);
-  main.form->Show();
-  StartScreenLog(out, terminal);
-  WatchWindow(*main.form);
-  PressButton(*main.update);
-  ShowUntriedPort(*main.session);
-  return RunSucceeded(*main.session);
-}
-
-// The outcome of the run, for the summary: none when the window could not be made.
-RunResult LastOutcome() {
-  const MainWindow main = FindMainWindow();
-  return main.session != nullptr ? main.session->LastResult() : RunResult{};
-}
+  SerialPorts ports;
+  DevicePort device{ports};
+  PortLink link{device};
+};
 
 // "18F26k80, CAN-NODE, bootloader 9", built without the string sums that GCC 12 warns of in the
 // Windows build.
@@ -141,18 +101,19 @@ std::string DeviceText(const DeviceRecord& record) {
 }
 
 // What the run tells the program that started it for one port of several.
-PortSummary SummaryOfRun(bool succeeded, const std::string& failure, const MeasuredLink& line) {
+PortSummary SummaryOfRun(bool succeeded, const std::string& failure, const RunResult& outcome,
+                         const RunFigures& figures, const MeasuredLink& line) {
   PortSummary summary;
   summary.device.assign(1, '-');
-  for (const DeviceRecord& record : DeviceRecords()) {
+  for (const DeviceRecord& record : figures.Records()) {
     summary.device = DeviceText(record);
     summary.bytes += record.programBytes + record.eepromBytes;
     summary.resends += record.resends;
   }
-  summary.outcome = failure.empty() ? OutcomeWords(LastOutcome()) : failure;
-  summary.seconds = SecondsSinceStart();
+  summary.outcome = failure.empty() ? OutcomeWords(outcome) : failure;
+  summary.seconds = figures.SecondsSinceStart();
   summary.succeeded = succeeded;
-  AddPortFigures(summary, DeviceRecords(), line.AnswerTimes());
+  AddPortFigures(summary, figures.Records(), line.AnswerTimes());
   return summary;
 }
 
@@ -169,9 +130,8 @@ DeviceEnded RecordWriter(const std::string& program, const std::string& record, 
   };
 }
 
-// Once at the end of the run, after every text of the window.
-void ShowLatencyHint(const MeasuredLink& line, std::ostream& out) {
-  const DevicePort& port = TheProgramPort().device;
+// Once at the end of the run, after every text.
+void ShowLatencyHint(const MeasuredLink& line, const DevicePort& port, std::ostream& out) {
   const std::string hint =
       LatencyHint(line.AnswerTimes(), port.baudRate, LatencyCure(port.Ports(), port.configured));
   if (hint.empty()) return;
@@ -181,51 +141,75 @@ void ShowLatencyHint(const MeasuredLink& line, std::ostream& out) {
   WriteWhole(out, text);
 }
 
+// One press of the start button: the production line's images are counted first.
+void Update(WindowVariant variant, UpdateSession& session, PendingImages& pending,
+            RunPresenter& presenter) {
+  presenter.Start(variant == WindowVariant::Upgrade ? pending.MarkAll(session.Images()) : 0);
+  session.Update();
+}
+
 int RunOnePort(const std::string& program, WindowVariant variant, const CliOptions& options,
-               std::ostream& out, std::ostream& err, bool terminal) {
+               const RegionTable& images, std::ostream& out, std::ostream& err, bool terminal) {
   CatchStopSignals();
   TakeStopsFrom(options.stopChannel);
-  PortChoice port;
+  PortChoice choice;
   if (!options.ports.empty()) {
-    port = ChoosePort(options.ports.front());
-    if (!port.error.empty()) {
+    choice = ChoosePort(options.ports.front());
+    if (!choice.error.empty()) {
       ReleaseStopSignals();
-      err << program << ": " << port.error << '\n';
+      err << program << ": " << choice.error << '\n';
       return 2;
     }
   }
 
+  RunPort port(variant, options.ports.empty() ? nullptr : &choice);
+  MeasuredLink line(port.link);
+  const SessionOptions& sessionOptions = options.session;
+  LogScreen screen;
+  const std::unique_ptr<RunPresenter> presenter =
+      RunPresenter::For(variant, screen, port.device.configured, sessionOptions);
+  EventFan events;
+  PendingImages pending;
+  UpdateSession session(line, events, images, sessionOptions, &pending);
+  presenter->Follow(session);
   bool recordLost = false;
-  // Each run has a port table of its own, given back when the run ends.
-  ProgramPort& runPort = NewProgramPort();
-  MeasuredLink line(runPort.link);
-  StartRunFigures(RecordWriter(program, options.record, err, recordLost), &line);
-  const int stopHook = AddMessageHook(PressStopWhenAsked);
-  bool succeeded = false;
+  RunFigures figures(session, port.device, RecordWriter(program, options.record, err, recordLost),
+                     &line);
+  StopButton stop(session, *presenter);
+  events.Add(figures);
+  events.Add(*presenter);
+  events.Add(stop);
+  port.device.SetFailureSink(
+      [&presenter](const PortFailure&) { presenter->ShowOutcome(RunText::InvalidPort); });
+
+  StartScreenLog(out, terminal);
+  presenter->Open(!options.ports.empty() || port.device.opened >= 0);
   std::string failure;
   try {
-    succeeded = RunUpdate(variant, options.ports.empty() ? nullptr : &port, out, terminal, line);
+    Update(variant, session, pending, *presenter);
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
     failure = "the update ended with an unknown error";
   }
-  RemoveMessageHook(stopHook);
-  StopRunFigures();
-  StopWatchingWindow();
+  // A search opens the port afresh by marking it as opened at index -1, so a stored port that
+  // reads as -1 (or as 65535, which wraps to it) is never tried and a window says nothing. Here
+  // the run's only output is its texts: it shows the failure as for any other unusable port.
+  const RunResult& outcome = session.LastResult();
+  if (failure.empty() && outcome.code == RunCode::PortNotUsable && port.device.configured == -1) {
+    presenter->ShowOutcome(OutcomeWords(outcome));
+  }
+  const bool succeeded = failure.empty() && RunSucceeded(session);
   FinishScreenLog();
   if (!failure.empty()) err << program << ": " << failure << '\n';
-  if (const UpdateSession* session = FindMainWindow().session) {
-    const std::string cause = FailureCause(session->LastResult(), session->Device());
-    if (!cause.empty()) err << program << ": " << cause << '\n';
-  }
-  ShowLatencyHint(line, out);
+  const std::string cause = FailureCause(outcome, session.Device());
+  if (!cause.empty()) err << program << ": " << cause << '\n';
+  ShowLatencyHint(line, port.device, out);
   if (options.reportChannel >= 0) {
-    WriteToParent(options.reportChannel, SummaryLine(SummaryOfRun(succeeded, failure, line)));
+    WriteToParent(options.reportChannel,
+                  SummaryLine(SummaryOfRun(succeeded, failure, outcome, figures, line)));
   }
-  CloseOpenedPort();
-  DestroyWindows();
-  EndProgramPort();
+  port.device.CloseOpenedPort();
   ReleaseStopSignals();
   if (!succeeded) return 1;
   return recordLost ? RecordLostStatus : 0;
@@ -253,7 +237,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   const std::string program =
       argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "kestrel-cli";
   const WindowVariant variant = ChooseWindowVariant();
-  const CliOptions options = ParseCliOptions(argc, argv);
+  const CliOptions options = ParseCliOptions(argc, argv, VariantSessionOptions(variant));
   if (!options.error.empty()) {
     err << program << ": " << options.error << "\nTry '" << program << " --help'.\n";
     return 2;
@@ -263,7 +247,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 0;
   }
   if (options.action == CliAction::Version) {
-    out << VersionText(variant) << '\n';
+    out << WindowTitle(variant) << '\n';
     return 0;
   }
   if (options.action == CliAction::ListPorts) return ListPorts(out, err);
@@ -281,10 +265,15 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       return 2;
     }
   }
-  const int status =
-      options.ports.size() > 1
-          ? RunPorts(argc > 0 ? argv[0] : program, options.ports, options.record, out, err)
-          : RunOnePort(program, variant, options, out, err, terminal);
+  int status = 0;
+  if (options.ports.size() > 1) {
+    std::vector<std::string> passOn = options.sessionArgs;
+    if (!options.record.empty()) passOn.insert(passOn.begin(), {"--record", options.record});
+    status = RunPorts(argc > 0 ? argv[0] : program, options.ports, passOn, out, err);
+  } else {
+    const RegionTable images = BuildRegionTable();
+    status = RunOnePort(program, variant, options, images, out, err, terminal);
+  }
   CloseRecordFile();
   return status;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "app/session_setup.h"
+
 namespace {
 
 struct ValueOption {
@@ -44,8 +46,9 @@ bool ParseChannel(const std::string& text, long& channel) {
 
 }  // namespace
 
-CliOptions ParseCliOptions(int argc, const char* const* argv) {
+CliOptions ParseCliOptions(int argc, const char* const* argv, const SessionOptions& session) {
   CliOptions options;
+  options.session = session;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -74,6 +77,8 @@ CliOptions ParseCliOptions(int argc, const char* const* argv) {
       if (options.error.empty() && !ParseChannel(value, options.stopChannel)) {
         options.error = StopOption.missing;
       }
+    } else if (TakeSessionOption(argc, argv, i, options.session, options.error)) {
+      options.sessionArgs.insert(options.sessionArgs.end(), {arg, argv[i]});
     } else {
       options.error = (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + arg;
     }
@@ -109,7 +114,8 @@ std::string UsageText(const std::string& program, const std::string& windowName)
          "                 may append to one file\n"
          "  --list-ports   list the serial ports present, one a line: name, device,\n"
          "                 description, USB vendor:product ids, serial number, driver and\n"
-         "                 stable path (\"-\" where unknown), separated by tabs\n"
+         "                 stable path (\"-\" where unknown), separated by tabs\n" +
+         SessionOptionsUsage() +
          "  --help         show this text and exit\n"
          "  --version      show the build's identity and date and exit\n"
          "\n"

@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/update_session.h"
+
 enum class CliAction { Run, Help, Version, ListPorts };
 
 struct CliOptions {
   CliAction action = CliAction::Run;
   std::vector<std::string> ports;  // as given, in order; empty for the stored port
   std::string record;              // the file that gets a JSON line per device; empty for none
+  // The session options given (--max-sends N ...), as given, for the runs of every port, and the
+  // session's options with them.
+  std::vector<std::string> sessionArgs;
+  SessionOptions session;
   // Where a per-port run hands its figures to the program that started it; -1 for none.
   long reportChannel = -1;
   // Where a per-port run learns of the stops of the program that started it, on a platform whose
@@ -20,7 +26,8 @@ struct CliOptions {
   std::string error;  // why the command line is not usable; empty when it is
 };
 
-CliOptions ParseCliOptions(int argc, const char* const* argv);
+// `session`: the options the session options of the command line are given over.
+CliOptions ParseCliOptions(int argc, const char* const* argv, const SessionOptions& session = {});
 
 // The options that hand a per-port run its channels; not for operators.
 constexpr const char* ReportChannelOption = "--report-channel";

@@ -71,12 +71,12 @@ PortSummary SummaryOf(const PortRun& run, const ChildExit& exit) {
 }  // namespace
 
 int RunPorts(const std::string& program, const std::vector<std::string>& ports,
-             const std::string& record, std::ostream& out, std::ostream& err) {
+             const std::vector<std::string>& passOn, std::ostream& out, std::ostream& err) {
   std::vector<PortRun> runs;
   CatchStopSignals();
   for (const std::string& port : ports) {
     std::vector<std::string> args{"--port", port};
-    if (!record.empty()) args.insert(args.end(), {"--record", record});
+    args.insert(args.end(), passOn.begin(), passOn.end());
     const long stopChannel = StopChannel();
     if (stopChannel >= 0) args.insert(args.end(), {StopChannelOption, std::to_string(stopChannel)});
     std::string error;

@@ -9,6 +9,7 @@
 #include <vector>
 
 // Runs the ports (as given on the command line) and returns the exit status: 0 only when every
-// port succeeded. `record` is handed on to every port's run when not empty.
+// port succeeded. `passOn`: the options every port's run is given as well (--record FILE, the
+// session options).
 int RunPorts(const std::string& program, const std::vector<std::string>& ports,
-             const std::string& record, std::ostream& out, std::ostream& err);
+             const std::vector<std::string>& passOn, std::ostream& out, std::ostream& err);

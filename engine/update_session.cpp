@@ -33,7 +33,10 @@ int UpdateSession::ProgramDevice() {
 }
 
 void UpdateSession::Update() {
-  if (SearchDevice() == SearchResult::Found) ProgramDevice();
+  int remaining = 0;
+  do {
+    remaining = SearchDevice() == SearchResult::Found ? ProgramDevice() : 0;
+  } while (remaining != 0);
 }
 
 void UpdateSession::RequestStop() {

@@ -46,7 +46,8 @@ class UpdateSession {
   // Writes the image for the device found: 0 when the run ends; in a multi-device run 1 for a
   // device already written, else the images still pending after a successful write.
   int ProgramDevice();
-  // Search and, when a device answers, the write: what one press of the start button does.
+  // Search and, when a device answers, the write: what one press of the start button does. A
+  // production line goes on with the next device while images are pending.
   void Update();
 
   // Asks the run to stop at its next wait; a front end calls it while the run processes messages.

@@ -1,8 +1,6 @@
 // The Loader window's view of a run: its two buttons, the FW and BS value lines and the message
 // line, which also says what became of a search that found nothing.
-#include <cstdio>
-
-#include "images/names.h"
+#include "present/run_texts.h"
 #include "ui/loader_window.h"
 #include "ui/status.h"
 #include "ui/window_events.h"
@@ -24,31 +22,27 @@ void LoaderEvents::Idle() {
 }
 
 void LoaderEvents::SearchTry(int attempt, int tries) {
-  ShowProgress("Search Device", clBlack);
+  ShowProgress(RunText::SearchDevice, clBlack);
   bar.SetPosition(tries - attempt);
 }
 
 void LoaderEvents::Identified(const Identification& device) {
   if (!device.versionSeen) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "%s - 0x%02x", PrintName(device.imagePrint),
-                device.preparationCode);
-  form.Label6.SetCaption(text);
-  std::snprintf(text, sizeof text, "0x%02x", device.bootloaderVersion);
-  form.Label7.SetCaption(text);
+  form.Label6.SetCaption(LoaderHardwareText(device));
+  form.Label7.SetCaption(LoaderBootloaderText(device));
 }
 
 void LoaderEvents::Finished(const RunResult& result) {
   WindowEvents::Finished(result);
   if (result.code == RunCode::PortNotUsable) {
-    ShowProgress("Port not valid. Select a new port.", clRed);
+    ShowProgress(RunText::LoaderPortNotValid, clRed);
   } else if (result.code == RunCode::DeviceNotFound) {
-    ShowProgress("The device is not find.", clBlack);
+    ShowProgress(RunText::LoaderNotFound, clBlack);
   }
 }
 
 void LoaderEvents::ShowWritten() {
-  ShowProgress("Successfully updated", clGreen);
+  ShowProgress(RunText::LoaderWritten, clGreen);
   Idle();
 }
 

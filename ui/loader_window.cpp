@@ -10,6 +10,7 @@
 #include "forms/application.h"
 #include "forms/design.h"
 #include "images/region_table.h"
+#include "present/run_texts.h"
 #include "settings/settings_store.h"
 #include "ui/program_port.h"
 #include "ui/serial_setup.h"
@@ -134,20 +135,6 @@ void LoadDesign(TForm6& form) {
 
 }  // namespace
 
-std::string LoaderTitle() {
-  return std::string("Loader 1.0") + " -   " + DisplayIdentity() + "   - " + BuildDate();
-}
-
-void UseStoredLoaderPort(DevicePort& port, const std::string& stored) {
-  if (stored.empty()) {
-    port.configured = 0;
-    port.opened = -1;
-    return;
-  }
-  port.configured = PortFromSetting(stored);
-  port.opened = static_cast<int16_t>(port.configured + 1);
-}
-
 TForm6::TForm6() : TForm("Form6") {
   Form6 = this;
   LoadDesign(*this);
@@ -157,18 +144,19 @@ TForm6::TForm6() : TForm("Form6") {
   onClose = [this] { FormClose(); };
   ConnectPortStatus();
 
-  SetCaption(LoaderTitle());
+  SetCaption(WindowTitle(WindowVariant::Loader));
   SetHint(caption);
   Application.SetTitle(DisplayIdentity());
   clearLabel();
   Label5.SetCaption(DisplayIdentity());
 
-  UseStoredLoaderPort(TheProgramPort().device, ReadSetting("com", 2));
-  if (TheProgramPort().device.opened < 0) Label1.SetCaption("Port not valid. Select a new port.");
+  UseStoredPort(WindowVariant::Loader, TheProgramPort().device,
+                ReadSetting("com", PortSettingKey(WindowVariant::Loader)));
+  if (TheProgramPort().device.opened < 0) Label1.SetCaption(RunText::LoaderPortNotValid);
 
   if (session.Options().wakeSelector == 1) {
     Image1.Hide();
-    SetCaption(caption + "   -(N)-");
+    SetCaption(LoaderTitleOnSelector1(caption));
   } else {
     Image1.Show();
   }
@@ -184,7 +172,7 @@ void TForm6::clearLabel() {
   Label1.SetFontColor(clBlack);
   Label1.SetFontStyle(fsItalic);
   Label1.SetFontHeight(25);
-  Label1.SetCaption("Push 'Update FW' button and connect a device");
+  Label1.SetCaption(RunText::LoaderReady);
   Label6.SetCaption("");
   Label7.SetCaption("");
 }

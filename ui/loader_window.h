@@ -4,18 +4,13 @@
 
 #include <string>
 
+#include "app/session_setup.h"
 #include "engine/update_session.h"
 #include "forms/controls.h"
 #include "serial/port_open.h"
 #include "ui/program_engine.h"
 #include "ui/window_events.h"
 #include "ui/window_run.h"
-
-// "Loader 1.0 -   <identity>   - <build date>"
-std::string LoaderTitle();
-// The Loader window's start port from the stored "com" text: the configured port its number and
-// the opened port one above (16-bit); an empty text gives port 0 and opened -1, no valid port.
-void UseStoredLoaderPort(DevicePort& port, const std::string& stored);
 
 class TForm6 : public TForm {
  public:
@@ -37,7 +32,8 @@ class TForm6 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem ChangePort1{this, "ChangePort1"};
   LoaderEvents runEvents{*this};
-  UpdateSession session{ProgramLink(), runEvents, CarriedImages(), LoaderSessionOptions()};
+  UpdateSession session{ProgramLink(), runEvents, CarriedImages(),
+                        VariantSessionOptions(WindowVariant::Loader)};
   WindowRun run{*this, Button1, ChangePort1, [this] { Button2Click(); }};
 
   void clearLabel();

@@ -1,8 +1,6 @@
-// The desktop program's link, carried images and the variants' session policies.
+// The desktop program's link and carried images.
 #include "ui/program_engine.h"
 
-#include "app/build_config.h"
-#include "app/identity.h"
 #include "ui/program_port.h"
 
 namespace {
@@ -35,21 +33,4 @@ Link& ProgramLink() {
 const RegionTable& CarriedImages() {
   static const RegionTable images = BuildRegionTable();
   return images;
-}
-
-SessionOptions UpgradeSessionOptions() {
-  SessionOptions options;
-  options.wakeSelector = UpgradeWakeSelector;
-  options.multiDevice = ContainsKeyword(DisplayIdentity(), TheBuildConfig.multiDeviceKeyword);
-  return options;
-}
-
-SessionOptions LoaderSessionOptions() {
-  const char* identity = DisplayIdentity();
-  SessionOptions options;
-  if (ContainsKeyword(identity, TheBuildConfig.wakeSelector2Keyword)) options.wakeSelector = 2;
-  if (ContainsAnyKeyword(identity, TheBuildConfig.wakeSelector1Keywords)) {
-    options.wakeSelector = 1;
-  }
-  return options;
 }

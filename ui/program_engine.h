@@ -1,5 +1,5 @@
 // What every main window's update session is given by the desktop program: the one link to the
-// configured port and the one table of the images the build carries, and each variant's policy.
+// configured port and the one table of the images the build carries.
 #pragma once
 
 #include "engine/link.h"
@@ -10,8 +10,3 @@
 Link& ProgramLink();
 // Built on first use, once per program.
 const RegionTable& CarriedImages();
-
-// The Upgrade window's: its own wake-up byte, and a production line when the identity asks.
-SessionOptions UpgradeSessionOptions();
-// The Loader window's: the wake-up byte its identity's keywords choose.
-SessionOptions LoaderSessionOptions();

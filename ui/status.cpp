@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/application.h"
+#include "present/run_texts.h"
 #include "ui/loader_window.h"
 #include "ui/program_port.h"
 #include "ui/updater_window.h"
@@ -30,7 +31,7 @@ void ReportPortFailure(const PortFailure& failure) {
   for (const SetupMessage& message : SetupMessages) {
     if (message.step == failure.step) PortMessageBox(message.text, "Error", MessageBoxOk);
   }
-  ShowStatus("Invalid Port Com", clRed, 0);
+  ShowStatus(RunText::InvalidPort, clRed, 0);
 }
 
 std::string TextOf(const char* text) {

@@ -1,10 +1,9 @@
 // The Updater window's view of a run: buttons, identification and outcome labels, and every step
 // of the write on its status bar.
-#include <cstdio>
 #include <string>
 
 #include "engine/search.h"
-#include "images/names.h"
+#include "present/run_texts.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/window_events.h"
@@ -37,19 +36,11 @@ void UpdaterEvents::Idle() {
 }
 
 void UpdaterEvents::SearchTry(int attempt, int) {
-  char text[16];
-  std::snprintf(text, sizeof text, "Try %d", attempt);
-  statusBar.SetPanelText(MessagePanel, text);
+  statusBar.SetPanelText(MessagePanel, TryText(attempt));
 }
 
-// A bootloader without V reported no board, so the line names the image's.
 void UpdaterEvents::Identified(const Identification& device) {
-  uint8_t print = device.versionSeen ? device.printIndex : device.imagePrint;
-  uint8_t preparation = device.versionSeen ? device.preparationCode : device.imagePreparation;
-  char text[96];
-  std::snprintf(text, sizeof text, "BIOS:%02x - %s - Preparation%02x", device.bootloaderVersion,
-                PrintName(print), preparation);
-  ShowPlainLabel(form.Label3, text);
+  ShowPlainLabel(form.Label3, IdentificationText(device));
   if (!device.sendsRelease) {
     form.Label4.Hide();
     return;
@@ -63,34 +54,28 @@ void UpdaterEvents::ImageMark(bool plain) {
 }
 
 void UpdaterEvents::ImageLoaded(int32_t words, int32_t end) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Loaded %d bytes (%04X to %04X)", words, 0, end);
-  statusBar.SetPanelText(InfoPanel, text);
+  statusBar.SetPanelText(InfoPanel, LoadedText(words, end));
 }
 
 void UpdaterEvents::ProgramFrame(int32_t address) {
-  char text[48];
-  std::snprintf(text, sizeof text, "Program %05d (%05x)", address, address);
-  statusBar.SetPanelText(MessagePanel, text);
+  statusBar.SetPanelText(MessagePanel, ProgramFrameText(address));
 }
 
 void UpdaterEvents::FixBlock() {
-  statusBar.SetPanelText(MessagePanel, "Fix Program");
+  statusBar.SetPanelText(MessagePanel, RunText::FixProgram);
 }
 
 void UpdaterEvents::EepromByte(int32_t index) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Program EEP %d", index);
-  statusBar.SetPanelText(MessagePanel, text);
+  statusBar.SetPanelText(MessagePanel, EepromText(index));
 }
 
 void UpdaterEvents::ShowWritten() {
-  ShowStatus(" Program Ok ", clGreen, 1);
+  ShowStatus(RunText::UpdaterWritten, clGreen, 1);
   Idle();
 }
 
 void UpdaterEvents::ShowImageProblem(const std::string& text) {
   ShowStatus(text.c_str(), clRed, 0);
-  statusBar.SetPanelText(devicePanel, "Warning");
+  statusBar.SetPanelText(devicePanel, RunText::ImageWarning);
   Identified(form.session.CurrentIdentification());
 }

@@ -5,6 +5,7 @@
 
 #include "app/build_config.h"
 #include "app/identity.h"
+#include "app/session_setup.h"
 #include "engine/programming_run.h"
 #include "engine/reply.h"
 #include "engine/search.h"
@@ -140,8 +141,8 @@ TForm1::TForm1() : TForm("Form1") {
   Application.SetTitle(identity);
   Label1.SetCaption(identity);
 
-  TheProgramPort().device.configured = PortFromSetting(ReadSetting("com", 0));
-  ArrangeFirstOpening();
+  UseStoredPort(WindowVariant::Updater, TheProgramPort().device,
+                ReadSetting("com", PortSettingKey(WindowVariant::Updater)));
   ShowPortPanel(StatusBar1);
   setupPending = false;
 }

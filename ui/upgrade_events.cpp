@@ -1,7 +1,6 @@
 // The Upgrade window's view of a run: START and STOP, the search and write steps in its own status
 // bar, the image mark on its panel and the image counter of multi-device runs.
-#include <cstdio>
-
+#include "present/run_texts.h"
 #include "ui/status.h"
 #include "ui/upgrade_window.h"
 #include "ui/window_events.h"
@@ -24,7 +23,7 @@ void UpgradeEvents::Idle() {
 
 void UpgradeEvents::SearchTry(int attempt, int tries) {
   bar.SetPosition(tries - attempt);
-  statusBar.SetPanelText(MessagePanel, "Search Device");
+  statusBar.SetPanelText(MessagePanel, RunText::SearchDevice);
 }
 
 void UpgradeEvents::ImageMark(bool plain) {
@@ -32,13 +31,11 @@ void UpgradeEvents::ImageMark(bool plain) {
 }
 
 void UpgradeEvents::FixBlock() {
-  statusBar.SetPanelText(MessagePanel, "Fix Program");
+  statusBar.SetPanelText(MessagePanel, RunText::FixProgram);
 }
 
 void UpgradeEvents::EepromByte(int32_t index) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Program EEP %d", index);
-  statusBar.SetPanelText(MessagePanel, text);
+  statusBar.SetPanelText(MessagePanel, EepromText(index));
 }
 
 // A run that failed or was stopped leaves the counter where the line stood: a full bar would
@@ -55,7 +52,7 @@ void UpgradeEvents::Finished(const RunResult& result) {
 }
 
 void UpgradeEvents::ShowWritten() {
-  statusBar.SetPanelText(MessagePanel, "Program OK");
+  statusBar.SetPanelText(MessagePanel, RunText::UpgradeWritten);
   Idle();
 }
 

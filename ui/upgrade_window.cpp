@@ -11,6 +11,7 @@
 #include "forms/design.h"
 #include "images/region_table.h"
 #include "notifier/notifier.h"
+#include "present/run_texts.h"
 #include "settings/settings_store.h"
 #include "ui/program_port.h"
 #include "ui/serial_setup.h"
@@ -76,10 +77,6 @@ void LoadDesign(TForm5& form) {
 
 }  // namespace
 
-std::string UpgradeTitle() {
-  return std::string("Upgrade 1.1") + " -   " + DisplayIdentity() + "   - " + BuildDate();
-}
-
 TForm5::TForm5() : TForm("Form5") {
   Form5 = this;
   LoadDesign(*this);
@@ -90,12 +87,12 @@ TForm5::TForm5() : TForm("Form5") {
   ConnectPortStatus();
 
   StartNotifierIfRequested();
-  SetCaption(UpgradeTitle());
+  SetCaption(WindowTitle(WindowVariant::Upgrade));
   SetHint(caption);
   Application.SetTitle(DisplayIdentity());
 
-  TheProgramPort().device.configured = PortFromSetting(ReadSetting("com", 1));
-  ArrangeFirstOpening();
+  UseStoredPort(WindowVariant::Upgrade, TheProgramPort().device,
+                ReadSetting("com", PortSettingKey(WindowVariant::Upgrade)));
   ShowPortPanel(StatusBar1);
 
   if (session.Options().multiDevice) {
@@ -116,10 +113,7 @@ void TForm5::Button1Click() {
     ProgressBar2.SetMax(pending.MarkAll(session.Images()) + 1);
     ProgressBar2.SetPosition(0);
     ProgressBar2.SetState(pbsNormal);
-    int remaining = 0;
-    do {
-      remaining = session.SearchDevice() == SearchResult::Found ? session.ProgramDevice() : 0;
-    } while (remaining != 0);
+    session.Update();
   });
 }
 

@@ -4,14 +4,12 @@
 
 #include <string>
 
+#include "app/session_setup.h"
 #include "engine/update_session.h"
 #include "forms/controls.h"
 #include "ui/program_engine.h"
 #include "ui/window_events.h"
 #include "ui/window_run.h"
-
-// "Upgrade 1.1 -   <identity>   - <build date>"
-std::string UpgradeTitle();
 
 class TForm5 : public TForm {
  public:
@@ -28,8 +26,8 @@ class TForm5 : public TForm {
   UpgradeEvents runEvents{*this};
   // The production line's images still to be written.
   PendingImages pending;
-  UpdateSession session{ProgramLink(), runEvents, CarriedImages(), UpgradeSessionOptions(),
-                        &pending};
+  UpdateSession session{ProgramLink(), runEvents, CarriedImages(),
+                        VariantSessionOptions(WindowVariant::Upgrade), &pending};
   WindowRun run{*this, Button1, SerialPort1, [this] { Button2Click(); }};
 
   void Button1Click();

@@ -1,10 +1,9 @@
 // What the three main windows show alike of a run.
 #include "ui/window_events.h"
 
-#include <cstdio>
-
 #include "forms/application.h"
 #include "forms/controls.h"
+#include "present/run_texts.h"
 #include "ui/status.h"
 #include "ui/updater_window.h"
 #include "ui/window_instances.h"
@@ -60,14 +59,12 @@ void WindowEvents::PanelText(StatusPanel panel, const std::string& text) {
 
 void WindowEvents::Resend(int attempt) {
   if (Form1 == nullptr) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "Resend %d", attempt);
-  Form1->StatusBar1.SetPanelText(MessagePanel, text);
+  Form1->StatusBar1.SetPanelText(MessagePanel, ResendText(attempt));
   Form1->StatusBar1.Repaint();
 }
 
 void WindowEvents::Programming() {
-  ShowProgress(" Programming... ", clBtnFace);
+  ShowProgress(RunText::Programming, clBtnFace);
 }
 
 void WindowEvents::Finished(const RunResult& result) {
@@ -81,7 +78,7 @@ void WindowEvents::Finished(const RunResult& result) {
       Idle();
       break;
     case RunCode::DeviceNotFound:
-      statusBar.SetPanelText(MessagePanel, "Device not Found");
+      statusBar.SetPanelText(MessagePanel, RunText::DeviceNotFound);
       Idle();
       break;
     case RunCode::NoImage:
@@ -90,12 +87,12 @@ void WindowEvents::Finished(const RunResult& result) {
       break;
     case RunCode::UnknownDevice:
       ShowStatus(result.text.c_str(), clRed, 0);
-      statusBar.SetPanelText(devicePanel, "Unknow Device");
+      statusBar.SetPanelText(devicePanel, RunText::UnknownDevice);
       break;
     case RunCode::ImageNotSuitable:
       ShowStatus(result.text.c_str(), clRed, 0);
-      statusBar.SetPanelText(devicePanel, "Warning!!");
-      statusBar.SetPanelText(InfoPanel, "not suitable apparatus");
+      statusBar.SetPanelText(devicePanel, RunText::NotSuitableWarning);
+      statusBar.SetPanelText(InfoPanel, RunText::NotSuitableInfo);
       break;
     default:
       ShowStatus(result.text.c_str(), clRed, 0);

@@ -6,7 +6,7 @@
 
 #include "forms/application.h"
 #include "forms/controls.h"
-#include "serial/port_names.h"
+#include "present/run_texts.h"
 #include "settings/settings_store.h"
 #include "ui/program_port.h"
 #include "ui/serial_setup.h"
@@ -19,13 +19,7 @@ constexpr int PortPanel = 0;
 }  // namespace
 
 void ShowPortPanel(TStatusBar& statusBar) {
-  const int16_t configured = TheProgramPort().device.configured;
-  statusBar.SetPanelText(PortPanel, configured >= 0 ? PortName(configured) : "-----");
-}
-
-void ArrangeFirstOpening() {
-  DevicePort& port = TheProgramPort().device;
-  port.opened = static_cast<int16_t>(port.configured - 1);
+  statusBar.SetPanelText(PortPanel, PortPanelText(TheProgramPort().device.configured));
 }
 
 void RunWithPortHeld(TMenuItem& portMenu, const std::function<void()>& update) {

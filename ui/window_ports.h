@@ -11,8 +11,6 @@ class TStatusBar;
 // The configured port's name in the first panel of a status bar ("COM7"), "-----" for none.
 void ShowPortPanel(TStatusBar& statusBar);
 
-// The opened port one below the configured one, so that the first update opens the port.
-void ArrangeFirstOpening();
 // Runs an update with the window's port menu item and the port dialog's "&Ok" disabled: a port
 // changed mid-write would send the rest of the image elsewhere and leave the device half-written.
 // Both return to what they were however the update ends.

@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "cli/outcome.h"
 #include "engine/run_events.h"
@@ -24,6 +27,17 @@
 #include "ui/window_instances.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// The signals, sent to the program after a while from a thread of their own: the command-line
+// program processes no window messages a scheduled action could ride on.
+std::thread SignalLater(std::vector<int> signals, std::chrono::milliseconds delay) {
+  return std::thread([signals, delay] {
+    std::this_thread::sleep_for(delay);
+    for (int signal : signals) kill(getpid(), signal);
+  });
+}
 
 class Cli : public WindowTest {
  protected:
@@ -62,6 +76,7 @@ TEST_F(Cli, ADeviceThatNeverAcknowledgesFailsWithTheWindowsTexts) {
   std::filesystem::create_directory(temporary);
   setenv("TMPDIR", temporary.c_str(), 1);
   RefusingDevice device(portFolder);
+  device.ServeFromThread();
   std::filesystem::remove(portFolder + "/com1");
   EXPECT_EQ(Run({"--port", device.path.c_str()}), 1);
   unsetenv("TMPDIR");
@@ -83,6 +98,7 @@ TEST_F(Cli, ADeviceThatNeverAcknowledgesFailsWithTheWindowsTexts) {
 // device leaves no record.
 TEST_F(Cli, TheRecordFileIsCheckedFirstAndGetsLinesOnlyForDevicesFound) {
   RefusingDevice device(portFolder);
+  device.ServeFromThread();
   const std::string unwritable = portFolder + "/no-such-folder/run.jsonl";
   EXPECT_EQ(Run({"--port", "COM1", "--record", unwritable.c_str()}), 2);
   EXPECT_EQ(err.str().rfind("kestrel-updater-cli: cannot write the record file " + unwritable, 0),
@@ -114,10 +130,12 @@ TEST_F(Cli, AStoredPortThatNamesNoPortEndsWithInvalidPortCom) {
 // Ctrl-C, SIGTERM and a closed terminal's SIGHUP each press the stop button.
 TEST_F(Cli, StopSignalsPressTheStopButton) {
   RefusingDevice device(portFolder, true);
+  device.ServeFromThread();
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const int received = device.received;
-    ScheduleAction([signal] { raise(signal); }, 10);
+    std::thread stop = SignalLater({signal}, 200ms);
     EXPECT_EQ(Run({"--port", device.path.c_str()}), 1) << strsignal(signal);
+    stop.join();
     EXPECT_NE(out.str().find("status:  User Abort !! \n"), std::string::npos) << out.str();
     EXPECT_LT(device.received - received, 100) << strsignal(signal);
     out.str("");
@@ -131,13 +149,13 @@ TEST_F(Cli, ASecondStopSignalEndsAtOnceAndLeavesNothingBehind) {
   std::filesystem::create_directory(temporary);
   setenv("TMPDIR", temporary.c_str(), 1);
   RefusingDevice device(portFolder, true);
-  ScheduleAction(
-      [] {
-        raise(SIGINT);
-        raise(SIGTERM);
+  EXPECT_EXIT(
+      {
+        std::thread stop = SignalLater({SIGINT, SIGTERM}, 200ms);
+        Run({"--port", device.path.c_str()});
+        stop.join();
       },
-      10);
-  EXPECT_EXIT(Run({"--port", device.path.c_str()}), ::testing::KilledBySignal(SIGTERM), "");
+      ::testing::KilledBySignal(SIGTERM), "");
   unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }

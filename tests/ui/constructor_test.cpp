@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "app/session_setup.h"
 #include "engine/programming_run.h"
 #include "engine/search.h"
 #include "forms/application.h"
+#include "present/run_texts.h"
 #include "settings/settings_store.h"
 #include "tests/ui/test_config.h"
 #include "tests/ui/window_test.h"
@@ -144,7 +146,7 @@ TEST_F(Construction, LoaderWakeSelectorLogoAndTitleFollowTheIdentity) {
   for (const Case& c : cases) {
     SetTestIdentity(c.identity);
     TForm6 form;
-    const std::string title = LoaderTitle();
+    const std::string title = WindowTitle(WindowVariant::Loader);
     EXPECT_EQ(form.session.Options().wakeSelector, c.selector) << c.identity;
     EXPECT_EQ(form.Image1.visible, c.logo) << c.identity;
     EXPECT_EQ(form.caption, c.logo ? title : title + "   -(N)-") << c.identity;
@@ -162,7 +164,7 @@ TEST_F(Construction, LoaderStartPortFromTheStoredText) {
       {"-5", -5, -4}, {"3com", 3, 4}, {"32767", 32767, -32768},
   };
   for (const Case& c : cases) {
-    UseStoredLoaderPort(TheProgramPort().device, c.stored);
+    UseStoredPort(WindowVariant::Loader, TheProgramPort().device, c.stored);
     EXPECT_EQ(TheProgramPort().device.configured, c.configured) << '"' << c.stored << '"';
     EXPECT_EQ(TheProgramPort().device.opened, c.opened) << '"' << c.stored << '"';
   }

@@ -1,7 +1,8 @@
-// Pseudo-terminal devices served from the headless message hook.
+// Pseudo-terminal devices served from the headless message hook or a thread of their own.
 #include "tests/ui/pty_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,7 +21,20 @@ PtyDevice::PtyDevice(const std::string& portFolder) {
 
 PtyDevice::~PtyDevice() {
   RemoveMessageHook(hook);
+  serving = false;
+  if (server.joinable()) server.join();
   if (master >= 0) close(master);
+}
+
+void PtyDevice::ServeFromThread() {
+  RemoveMessageHook(hook);
+  serving = true;
+  server = std::thread([this] {
+    while (serving) {
+      pollfd input{master, POLLIN, 0};
+      if (poll(&input, 1, 1) > 0) Serve();
+    }
+  });
 }
 
 void PtyDevice::Serve() {

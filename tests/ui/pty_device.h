@@ -2,8 +2,10 @@
 // processing: what the window sent since the last round is answered at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PtyDevice {
@@ -13,9 +15,13 @@ class PtyDevice {
   PtyDevice(const PtyDevice&) = delete;
   PtyDevice& operator=(const PtyDevice&) = delete;
 
+  // Serves from a thread of its own instead of message processing: for a front end that has no
+  // messages to process (the command-line program).
+  void ServeFromThread();
+
   std::string path;  // the device path of the pseudo-terminal
-  // Bytes received so far (read during message processing).
-  int received = 0;
+  // Bytes received so far (read during message processing, or by the serving thread).
+  std::atomic<int> received = 0;
 
  protected:
   // The answer to the bytes read in one round of message processing; empty for none.
@@ -26,6 +32,8 @@ class PtyDevice {
 
   int master = -1;
   int hook = 0;
+  std::atomic<bool> serving = false;
+  std::thread server;
 };
 
 // A bootloader that identifies itself to a lone wake-up byte and acknowledges everything else

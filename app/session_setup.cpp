@@ -1,0 +1,103 @@
+// The variants' session policies, their start ports and the session options of the command line.
+#include "app/session_setup.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "settings/settings_store.h"
+
+namespace {
+
+// A session option of the command line: its name, what it sets and its --help line.
+struct SessionOptionRow {
+  const char* name;
+  const char* value;  // what the value is, in the --help line
+  long low, high;     // the range of the value
+  int SessionOptions::*field;
+  const char* help;
+};
+
+constexpr std::array<SessionOptionRow, 1> SessionOptionRows{{
+    {"--max-sends", "N", 1, 100, &SessionOptions::maxSends,
+     "sends of one frame before its refusals end the run (5)"},
+}};
+
+}  // namespace
+
+SessionOptions VariantSessionOptions(WindowVariant variant) {
+  const char* identity = DisplayIdentity();
+  SessionOptions options;
+  switch (variant) {
+    case WindowVariant::Upgrade:
+      options.wakeSelector = UpgradeWakeSelector;
+      options.multiDevice = ContainsKeyword(identity, TheBuildConfig.multiDeviceKeyword);
+      break;
+    case WindowVariant::Loader:
+      if (ContainsKeyword(identity, TheBuildConfig.wakeSelector2Keyword)) options.wakeSelector = 2;
+      if (ContainsAnyKeyword(identity, TheBuildConfig.wakeSelector1Keywords)) {
+        options.wakeSelector = 1;
+      }
+      break;
+    default:
+      break;
+  }
+  return options;
+}
+
+uint8_t PortSettingKey(WindowVariant variant) {
+  switch (variant) {
+    case WindowVariant::Upgrade:
+      return 1;
+    case WindowVariant::Loader:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void UseStoredPort(WindowVariant variant, DevicePort& port, const std::string& stored) {
+  if (variant != WindowVariant::Loader) {
+    port.configured = PortFromSetting(stored);
+    port.opened = static_cast<int16_t>(port.configured - 1);
+  } else if (stored.empty()) {
+    port.configured = 0;
+    port.opened = -1;
+  } else {
+    port.configured = PortFromSetting(stored);
+    port.opened = static_cast<int16_t>(port.configured + 1);
+  }
+}
+
+bool TakeSessionOption(int argc, const char* const* argv, int& at, SessionOptions& options,
+                       std::string& error) {
+  const std::string name = argv[at];
+  for (const SessionOptionRow& row : SessionOptionRows) {
+    if (name != row.name) continue;
+    if (at + 1 >= argc) {
+      error = name + " needs a value";
+      return true;
+    }
+    const char* text = argv[++at];
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < row.low || value > row.high) {
+      error = name + " takes " + std::to_string(row.low) + " to " + std::to_string(row.high) +
+              ", not " + text;
+      return true;
+    }
+    options.*row.field = static_cast<int>(value);
+    return true;
+  }
+  return false;
+}
+
+std::string SessionOptionsUsage() {
+  std::string usage;
+  for (const SessionOptionRow& row : SessionOptionRows) {
+    std::string line = std::string("  ") + row.name + " " + row.value;
+    line.resize(std::max<size_t>(line.size() + 1, 17), ' ');
+    usage += line + row.help + "\n";
+  }
+  return usage;
+}
