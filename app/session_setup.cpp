@@ -92,6 +92,14 @@ bool TakeSessionOption(int argc, const char* const* argv, int& at, SessionOption
   return false;
 }
 
+std::string TakeSessionOptions(int argc, const char* const* argv, SessionOptions& options) {
+  std::string error;
+  for (int at = 1; at < argc && error.empty(); ++at) {
+    TakeSessionOption(argc, argv, at, options, error);
+  }
+  return error;
+}
+
 std::string SessionOptionsUsage() {
   std::string usage;
   for (const SessionOptionRow& row : SessionOptionRows) {

@@ -25,5 +25,8 @@ void UseStoredPort(WindowVariant variant, DevicePort& port, const std::string& s
 // it is one; `error` says why its value cannot be used.
 bool TakeSessionOption(int argc, const char* const* argv, int& at, SessionOptions& options,
                        std::string& error);
+// Every session option of a command line into `options`; other arguments are left to others.
+// Empty, or why an option cannot be used.
+std::string TakeSessionOptions(int argc, const char* const* argv, SessionOptions& options);
 // The --help lines of the session options.
 std::string SessionOptionsUsage();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/session_setup.h"
 #include "app/startup_lock.h"
 #include "forms/application.h"
 #include "notifier/notifier.h"
@@ -25,12 +26,12 @@ std::vector<std::function<void()>>& CreatedWindows() {
   return created;
 }
 
-template <class Window>
-void CreateForm(Window*& reference) {
+template <class Window, class... Arguments>
+void CreateForm(Window*& reference, const Arguments&... arguments) {
   // Each window sets its reference first thing in its constructor; one that fails part-way must
   // not leave the reference pointing at it.
   try {
-    reference = new Window();
+    reference = new Window(arguments...);
   } catch (...) {
     reference = nullptr;
     throw;
@@ -44,9 +45,13 @@ void CreateForm(Window*& reference) {
 }  // namespace
 
 void CreateWindows(WindowVariant variant) {
-  if (variant == WindowVariant::Upgrade) CreateForm(Form5);
-  if (variant == WindowVariant::Loader) CreateForm(Form6);
-  CreateForm(Form1);
+  CreateWindows(variant, VariantSessionOptions(variant));
+}
+
+void CreateWindows(WindowVariant variant, const SessionOptions& options) {
+  if (variant == WindowVariant::Upgrade) CreateForm(Form5, options);
+  if (variant == WindowVariant::Loader) CreateForm(Form6, options);
+  CreateForm(Form1, variant == WindowVariant::Updater ? options : SessionOptions{});
   CreateForm(Form3);
   CreateForm(Form4);
 }
@@ -67,8 +72,16 @@ int RunProgram(int argc, const char* const* argv) {
                                MessageBoxOk | MessageBoxOnTop);
     return 0;
   }
+  const WindowVariant variant = ChooseWindowVariant();
+  SessionOptions options = VariantSessionOptions(variant);
+  const std::string error = TakeSessionOptions(argc, argv, options);
+  if (!error.empty()) {
+    Application.ShowMessageBox(error, UpdaterTitle(), MessageBoxOk);
+    ReleaseInstanceLock();
+    return 0;
+  }
   try {
-    CreateWindows(ChooseWindowVariant());
+    CreateWindows(variant, options);
     Application.Run();
   } catch (const std::exception& error) {
     Application.ShowException(error.what());

@@ -135,7 +135,8 @@ void LoadDesign(TForm6& form) {
 
 }  // namespace
 
-TForm6::TForm6() : TForm("Form6") {
+TForm6::TForm6(const SessionOptions& options)
+    : TForm("Form6"), session(ProgramLink(), runEvents, CarriedImages(), options) {
   Form6 = this;
   LoadDesign(*this);
   Button1.onClick = [this] { Button1Click(); };

@@ -14,7 +14,8 @@
 
 class TForm6 : public TForm {
  public:
-  TForm6();
+  // `options`: its session's, as the program's main made them.
+  explicit TForm6(const SessionOptions& options = VariantSessionOptions(WindowVariant::Loader));
   ~TForm6() override;
 
   TButton Button1{this, "Button1"};
@@ -32,8 +33,7 @@ class TForm6 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem ChangePort1{this, "ChangePort1"};
   LoaderEvents runEvents{*this};
-  UpdateSession session{ProgramLink(), runEvents, CarriedImages(),
-                        VariantSessionOptions(WindowVariant::Loader)};
+  UpdateSession session;
   WindowRun run{*this, Button1, ChangePort1, [this] { Button2Click(); }};
 
   void clearLabel();

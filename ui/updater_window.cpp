@@ -111,7 +111,8 @@ void LoadDesign(TForm1& form) {
 
 }  // namespace
 
-TForm1::TForm1() : TForm("Form1") {
+TForm1::TForm1(const SessionOptions& options)
+    : TForm("Form1"), session(ProgramLink(), runEvents, CarriedImages(), options) {
   Form1 = this;
   LoadDesign(*this);
   Button1.onClick = [this] { Button1Click(); };

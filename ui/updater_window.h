@@ -10,7 +10,8 @@
 
 class TForm1 : public TForm {
  public:
-  TForm1();
+  // `options`: its session's, as the program's main made them.
+  explicit TForm1(const SessionOptions& options = {});
   ~TForm1() override;
 
   TButton Button1{this, "Button1"};
@@ -27,7 +28,7 @@ class TForm1 : public TForm {
   TStatusBar StatusBar1{this, "StatusBar1"};
   TMenuItem S1{this, "S1"};
   UpdaterEvents runEvents{*this};
-  UpdateSession session{ProgramLink(), runEvents, CarriedImages(), {}};
+  UpdateSession session;
   WindowRun run{*this, Button1, S1, [this] { Button2Click(); }};
   // Until the constructor has put the buttons in place, a status leaves them alone; behind another
   // variant's main window it never does.

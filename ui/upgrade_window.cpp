@@ -77,7 +77,8 @@ void LoadDesign(TForm5& form) {
 
 }  // namespace
 
-TForm5::TForm5() : TForm("Form5") {
+TForm5::TForm5(const SessionOptions& options)
+    : TForm("Form5"), session(ProgramLink(), runEvents, CarriedImages(), options, &pending) {
   Form5 = this;
   LoadDesign(*this);
   Button1.onClick = [this] { Button1Click(); };

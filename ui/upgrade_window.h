@@ -13,7 +13,8 @@
 
 class TForm5 : public TForm {
  public:
-  TForm5();
+  // `options`: its session's, as the program's main made them.
+  explicit TForm5(const SessionOptions& options = VariantSessionOptions(WindowVariant::Upgrade));
   ~TForm5() override;
 
   TPanel Panel1{this, "Panel1"};
@@ -26,8 +27,7 @@ class TForm5 : public TForm {
   UpgradeEvents runEvents{*this};
   // The production line's images still to be written.
   PendingImages pending;
-  UpdateSession session{ProgramLink(), runEvents, CarriedImages(),
-                        VariantSessionOptions(WindowVariant::Upgrade), &pending};
+  UpdateSession session;
   WindowRun run{*this, Button1, SerialPort1, [this] { Button2Click(); }};
 
   void Button1Click();
