@@ -1,7 +1,6 @@
 // The variants' session policies, their start ports and the session options of the command line.
 #include "app/session_setup.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -18,9 +17,11 @@ struct SessionOptionRow {
   const char* help;
 };
 
-constexpr std::array<SessionOptionRow, 1> SessionOptionRows{{
+constexpr std::array<SessionOptionRow, 2> SessionOptionRows{{
     {"--max-sends", "N", 1, 100, &SessionOptions::maxSends,
      "sends of one frame before its refusals end the run (5)"},
+    {"--frame-pause", "MS", 0, 10000, &SessionOptions::framePause,
+     "a pause after every frame the device took, for slow bootloaders (0)"},
 }};
 
 }  // namespace
@@ -103,8 +104,11 @@ std::string TakeSessionOptions(int argc, const char* const* argv, SessionOptions
 std::string SessionOptionsUsage() {
   std::string usage;
   for (const SessionOptionRow& row : SessionOptionRows) {
+    // The help texts start in the column of the other options' texts.
+    constexpr size_t HelpColumn = 17;
     std::string line = std::string("  ") + row.name + " " + row.value;
-    line.resize(std::max<size_t>(line.size() + 1, 17), ' ');
+    if (line.size() >= HelpColumn) line.append("\n");
+    line.resize(line.size() < HelpColumn ? HelpColumn : line.size() + HelpColumn, ' ');
     usage += line + row.help + "\n";
   }
   return usage;

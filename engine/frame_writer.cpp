@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/frame_sender.h"
+#include "engine/reply.h"
 #include "engine/run_events.h"
 #include "engine/run_state.h"
 #include "images/region_table.h"
@@ -23,6 +24,11 @@ uint8_t InsertKeyOf(const ImageWrite& write, int32_t address) {
 // first frame, which is where a bootloader erases it.
 int32_t EraseUnitOf(const FrameGeometry& geometry, int32_t index) {
   return index / std::max(geometry.eraseBytes, geometry.blockSize);
+}
+
+// A slow bootloader may need time after a write before it takes the next frame.
+void PauseAfterFrame(RunState& run) {
+  if (run.options.framePause > 0) PumpDelay(run, run.options.framePause);
 }
 
 FrameResult Failed(RunState& run, FrameResult result) {
@@ -53,6 +59,7 @@ FrameResult WriteProgram(RunState& run, const ImageWrite& write, FrameSender& se
                                       FrameKind::Program, EraseUnitOf(geometry, block.first)});
     if (result != FrameResult::Taken) return Failed(run, result);
     events.FrameTaken(block.address, block.count);
+    PauseAfterFrame(run);
   }
   return FrameResult::Taken;
 }
@@ -64,7 +71,9 @@ FrameResult WriteFixBlock(RunState& run, const ImageWrite& write, FrameSender& s
       {FixFrameBytes(write.programEnd, geometry.blockSize, write.tail.data(),
                      static_cast<int32_t>(write.tail.size()), InsertKeyOf(write, write.programEnd)),
        FrameKind::Program, EraseUnitOf(geometry, write.programEnd * geometry.addressUnit)});
-  return result != FrameResult::Taken ? Failed(run, result) : result;
+  if (result != FrameResult::Taken) return Failed(run, result);
+  PauseAfterFrame(run);
+  return result;
 }
 
 FrameResult WriteEeprom(RunState& run, const ImageWrite& write, FrameSender& sender) {
@@ -80,6 +89,7 @@ FrameResult WriteEeprom(RunState& run, const ImageWrite& write, FrameSender& sen
     FrameResult result = sender.Send({EepromFrameBytes(i, write.eeprom[i]), FrameKind::Eeprom, -1});
     if (result != FrameResult::Taken) return Failed(run, result);
     events.EepromWritten(i);
+    PauseAfterFrame(run);
     events.BarPosition(i);
   }
   return FrameResult::Taken;

@@ -20,6 +20,8 @@ struct SessionOptions {
   // A production line: every device of the line is searched and written in turn, each image once.
   bool multiDevice = false;
   int maxSends = 5;  // sends of one frame before its refusals end the run
+  // Milliseconds of quiet after every frame the device took: a slow bootloader finishes its write.
+  int framePause = 0;
 };
 
 enum class SearchResult : uint8_t {

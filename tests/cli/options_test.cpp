@@ -58,4 +58,37 @@ TEST(CliOptions, CommandLines) {
   EXPECT_EQ(ParseCliOptions(5, child).stopChannel, -1);
 }
 
+// The session options of every program: over the options the program starts from, handed on as
+// given to every port's run.
+TEST(CliOptions, SessionOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    int maxSends;
+    int framePause;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, 7, 0, ""},
+      {{"--frame-pause", "30"}, 7, 30, ""},
+      {{"--max-sends", "2", "--frame-pause", "0"}, 2, 0, ""},
+      {{"--frame-pause"}, 7, 0, "--frame-pause needs a value"},
+      {{"--frame-pause", "-1"}, 7, 0, "--frame-pause takes 0 to 10000, not -1"},
+      {{"--frame-pause", "5ms"}, 7, 0, "--frame-pause takes 0 to 10000, not 5ms"},
+      {{"--max-sends", "0"}, 7, 0, "--max-sends takes 1 to 100, not 0"},
+  };
+  SessionOptions start;
+  start.maxSends = 7;
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"kestrel-updater-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CliOptions options = ParseCliOptions(static_cast<int>(argv.size()), argv.data(), start);
+    const std::string line = argv.size() > 1 ? argv[1] : "(none)";
+    EXPECT_EQ(options.error, c.error) << line;
+    if (!options.error.empty()) continue;
+    EXPECT_EQ(options.session.maxSends, c.maxSends) << line;
+    EXPECT_EQ(options.session.framePause, c.framePause) << line;
+    EXPECT_EQ(options.sessionArgs, std::vector<std::string>(c.args.begin(), c.args.end())) << line;
+  }
+}
+
 }  // namespace

@@ -319,3 +319,23 @@ TEST_F(EngineRun, SecondPressSendsTheSameBytesAndTheImageStaysAsCarried) {
 }
 
 }  // namespace
+
+// A slow bootloader's pause follows every frame the device took (two full frames, the last one,
+// the fix block), and the frames stay as they were. The pause after the fix block may pass in
+// the wait for a late refusal that ends every run: three pauses at least lie between frames.
+TEST_F(EngineRun, AFramePauseFollowsEveryFrameTaken) {
+  EXPECT_EQ(Update(), RunCode::Written);
+  const auto plain = link.Elapsed();
+  const std::vector<size_t> sizes = Sizes(link.writes);
+
+  FakeLink slowLink;
+  slowLink.identification = link.identification;
+  SessionOptions options;
+  options.framePause = 40;
+  UpdateSession paused(slowLink, events, table, options);
+  paused.Update();
+  EXPECT_EQ(paused.LastResult().code, RunCode::Written);
+  EXPECT_EQ(Sizes(slowLink.writes), sizes);
+  EXPECT_GE(slowLink.Elapsed() - plain, 3 * 40ms);
+  EXPECT_LE(slowLink.Elapsed() - plain, 4 * 40ms);
+}
