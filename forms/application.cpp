@@ -3,6 +3,7 @@
 #include "forms/application.h"
 
 #include <exception>
+#include <utility>
 
 #include "forms/headless/headless.h"
 
@@ -34,6 +35,11 @@ void TApplication::ProcessMessages() {
 int TApplication::ShowMessageBox(const std::string& text, const std::string& caption,
                                  unsigned flags) {
   return CurrentFormsBackend().ShowMessageBox(text, caption, flags);
+}
+
+void TApplication::AskMessageBox(const std::string& text, const std::string& caption,
+                                 unsigned flags, TForm* owner, AnswerHandler answered) {
+  CurrentFormsBackend().AskMessageBox(text, caption, flags, owner, std::move(answered));
 }
 
 void TApplication::ShowException(const std::string& message) {

@@ -2,6 +2,7 @@
 // exception display and the message loop, all carried out by the backend that renders the forms.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct TextExtent {
   int width = 0, height = 0;
 };
 
+// Receives the answer of a question that does not hold its caller.
+using AnswerHandler = std::function<void(int answer)>;
+
 // What a renderer provides. The headless backend is the default until another one is installed.
 class FormsBackend {
  public:
@@ -29,6 +33,13 @@ class FormsBackend {
   virtual int ShowMessageBox(const std::string& text, const std::string& caption,
                              unsigned flags) = 0;
   virtual void ShowException(const std::string& message) = 0;
+  // A question over `owner` that leaves its caller, and the run it serves, going on: the answer
+  // reaches `answered` from a later message processing. Where a renderer has no such question,
+  // a modal one answers at once.
+  virtual void AskMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                             TForm* /*owner*/, AnswerHandler answered) {
+    answered(ShowMessageBox(text, caption, flags));
+  }
   // Runs until the main form closes.
   virtual void RunMessageLoop(TForm& mainForm) = 0;
   virtual void MainFormClosed() = 0;
@@ -49,6 +60,8 @@ class TApplication {
   void SetTitle(const std::string& text);
   void ProcessMessages();
   int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  void AskMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                     TForm* owner, AnswerHandler answered);
   void ShowException(const std::string& message);
   void Run();
 };

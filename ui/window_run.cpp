@@ -48,14 +48,29 @@ void WindowRun::Run(const std::function<void()>& update) {
 
 bool WindowRun::CloseQuery() {
   if (!inProgress) return true;
-  if (closeAfterRun) return false;  // stopping already; the window closes when the run ends
-  const int answer =
-      Application.ShowMessageBox(CloseQuestion, form.caption,
-                                 MessageBoxYesNo | MessageBoxIconWarning | MessageBoxSecondDefault);
-  if (answer != MessageAnswerYes) return false;
+  // Asked already, or stopping already: the window closes when the run ends.
+  if (asking || closeAfterRun) return false;
+  asking = true;
+  const std::weak_ptr<bool> window = alive;
+  Application.AskMessageBox(CloseQuestion, form.caption,
+                            MessageBoxYesNo | MessageBoxIconWarning | MessageBoxSecondDefault,
+                            &form, [this, window](int answer) {
+                              if (window.expired()) return;
+                              asking = false;
+                              if (answer == MessageAnswerYes) Answered();
+                            });
+  return false;
+}
+
+// A yes stops the run at its next frame boundary and closes the window after it; a run that
+// ended while the question was open leaves nothing to stop.
+void WindowRun::Answered() {
+  if (!inProgress) {
+    form.Close();
+    return;
+  }
   closeAfterRun = true;
   if (stop) stop();
-  return false;
 }
 
 std::string WindowRun::SessionEndBlock() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "forms/controls.h"
@@ -20,16 +21,22 @@ class WindowRun {
   // closes the window once the update has ended.
   void Run(const std::function<void()>& update);
   // Whether the window may close now; mid-run the operator is asked whether to stop, and a yes
-  // stops the update, which then closes the window at a frame boundary.
+  // stops the update, which then closes the window at a frame boundary. The run goes on while
+  // the question is open: a bootloader with a time-out would leave programming mode.
   bool CloseQuery();
   // The session must not end mid-run; empty when it may.
   std::string SessionEndBlock() const;
 
  private:
+  void Answered();
+
   TForm& form;
   TButton& start;
   TMenuItem& portMenu;
   TNotifyEvent stop;
   bool inProgress = false;
   bool closeAfterRun = false;
+  bool asking = false;  // the close question is open
+  // The question's answer may come after the window has gone.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

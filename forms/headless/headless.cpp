@@ -21,9 +21,22 @@ struct HeadlessState {
   int processMessagesCalls = 0;
   bool mainFormClosed = false;
   int messageBoxAnswer = 0;  // 0: the box's default button
+  bool holdMessageBoxes = false;
+  int modalBoxesOpen = 0;
+  int heldAnswer = 0;  // the answer given to the boxes held open; 0 while none is given
+  std::vector<AnswerHandler> heldQuestions;
 };
 
 HeadlessState state;
+
+// A held modal box that nothing answers gives its default answer after this many rounds.
+constexpr int MaxHeldRounds = 100000;
+
+int AnswerOf(unsigned flags) {
+  if (state.messageBoxAnswer != 0) return state.messageBoxAnswer;
+  if ((flags & 0xF) != MessageBoxYesNo) return MessageAnswerOk;
+  return flags & MessageBoxSecondDefault ? MessageAnswerNo : MessageAnswerYes;
+}
 
 std::string PathOf(const TControl& control) {
   const TControl* root = &control;
@@ -98,11 +111,28 @@ class Backend : public FormsBackend {
     RunDueActions();
   }
 
+  // A box held open runs the message processing of its own modal loop (the operator's devices
+  // and actions go on, its caller does not) until it is answered.
   int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     state.messageBoxes.push_back({text, caption, flags});
-    if (state.messageBoxAnswer != 0) return state.messageBoxAnswer;
-    if ((flags & 0xF) != MessageBoxYesNo) return MessageAnswerOk;
-    return flags & MessageBoxSecondDefault ? MessageAnswerNo : MessageAnswerYes;
+    if (!state.holdMessageBoxes) return AnswerOf(flags);
+    ++state.modalBoxesOpen;
+    state.heldAnswer = 0;
+    for (int round = 0; state.heldAnswer == 0 && round < MaxHeldRounds; ++round) {
+      ProcessMessages();
+    }
+    --state.modalBoxesOpen;
+    return state.heldAnswer != 0 ? state.heldAnswer : AnswerOf(flags);
+  }
+
+  void AskMessageBox(const std::string& text, const std::string& caption, unsigned flags, TForm*,
+                     AnswerHandler answered) override {
+    state.messageBoxes.push_back({text, caption, flags});
+    if (state.holdMessageBoxes) {
+      state.heldQuestions.push_back(std::move(answered));
+    } else {
+      answered(AnswerOf(flags));
+    }
   }
 
   void ShowException(const std::string& message) override { state.exceptions.push_back(message); }
@@ -119,6 +149,21 @@ class Backend : public FormsBackend {
 Backend backend;
 
 }  // namespace
+
+void HoldMessageBoxes() {
+  state.holdMessageBoxes = true;
+}
+
+void AnswerHeldMessageBoxes(int answer) {
+  state.heldAnswer = answer;
+  // An answer handler may ask again.
+  const std::vector<AnswerHandler> questions = std::exchange(state.heldQuestions, {});
+  for (const AnswerHandler& answered : questions) answered(answer);
+}
+
+int OpenMessageBoxes() {
+  return state.modalBoxesOpen + static_cast<int>(state.heldQuestions.size());
+}
 
 FormsBackend& HeadlessBackend() {
   return backend;

@@ -53,6 +53,13 @@ const std::vector<HeadlessMessageBox>& RecordedMessageBoxes();
 // The answer later message boxes give, as the operator's; until set, each box answers with its
 // default button, as Return would.
 void AnswerMessageBoxes(int answer);
+// Message boxes stay open until AnswerHeldMessageBoxes, as on a screen while the operator reads:
+// a modal one runs its own message processing meanwhile (hooks and scheduled actions, not its
+// caller), a question that does not hold its caller gets its answer then.
+void HoldMessageBoxes();
+void AnswerHeldMessageBoxes(int answer);
+// Message boxes held open now.
+int OpenMessageBoxes();
 const std::vector<std::string>& RecordedExceptions();
 
 // Forgets records, actions, hook, observer and counts: the state at program start.

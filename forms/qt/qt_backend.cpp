@@ -155,6 +155,29 @@ int QtFormsBackend::ShowMessageBox(const std::string& text, const std::string& c
   return answer == QMessageBox::Yes ? MessageAnswerYes : MessageAnswerNo;
 }
 
+// Window-modal over its form, centred on it: the run behind it goes on in the form's own message
+// processing, and the answer comes when the operator gives it.
+void QtFormsBackend::AskMessageBox(const std::string& text, const std::string& caption,
+                                   unsigned flags, TForm* owner, AnswerHandler answered) {
+  const bool yesNo = (flags & ButtonsMask) == MessageBoxYesNo;
+  QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
+  auto* box = new QMessageBox(IconOf(flags), ToQString(caption), ToQString(text),
+                              yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (yesNo)
+    box->setDefaultButton(flags & MessageBoxSecondDefault ? QMessageBox::No : QMessageBox::Yes);
+  if (flags & MessageBoxOnTop) box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  QObject::connect(box, &QMessageBox::finished, box, [box, yesNo, answered](int) {
+    if (!yesNo) {
+      answered(MessageAnswerOk);
+      return;
+    }
+    const bool yes = box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+    answered(yes ? MessageAnswerYes : MessageAnswerNo);
+  });
+  box->open();
+}
+
 void QtFormsBackend::ShowException(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, ToQString(Application.title), ToQString(message),
                   QMessageBox::Ok);

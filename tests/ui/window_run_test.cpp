@@ -103,6 +103,32 @@ TEST_P(RunInProgress, ClosingMidWriteWithYesStopsAtAFrameAndThenCloses) {
   EXPECT_EQ(TheProgramPort().ports.Record(0).isOpen, 0) << "closing closed the port";
 }
 
+// The close question leaves the run going: the device takes frames while the operator reads it,
+// and the yes given then stops the run at a frame boundary and closes the window.
+TEST_P(RunInProgress, TheRunGoesOnWhileTheCloseQuestionIsOpen) {
+  CarryImage(0);
+  AcknowledgingDevice device(portFolder, {66});
+  HoldMessageBoxes();
+  int framesWhenAsked = -1;
+  int framesWhenAnswered = -1;
+  OnceWriting(device, [&] {
+    framesWhenAsked = device.frames;
+    window.form->Close();
+    EXPECT_EQ(OpenMessageBoxes(), 1);
+  });
+  AddMessageHook([&] {
+    if (framesWhenAsked < 0 || framesWhenAnswered >= 0 || device.frames == framesWhenAsked) return;
+    framesWhenAnswered = device.frames;
+    AnswerHeldMessageBoxes(MessageAnswerYes);
+  });
+  ASSERT_TRUE(PressButton(*window.update));
+  EXPECT_GT(framesWhenAnswered, framesWhenAsked) << "frames went on while the question was open";
+  EXPECT_LT(device.frames, 4);
+  EXPECT_EQ(window.outcome(), " User Abort !! ");
+  EXPECT_FALSE(window.form->visible);
+  EXPECT_EQ(RecordedMessageBoxes().size(), 1u);
+}
+
 TEST_P(RunInProgress, TheSessionMayEndOnlyBetweenRunsAndKeepsThePortChoice) {
   RefusingDevice device(portFolder, true);
   EXPECT_EQ(window.form->SessionEndBlock(), "");
