@@ -4,6 +4,9 @@
 // The common controls need the types of windows.h first.
 #include <commctrl.h>
 
+#include <thread>
+#include <utility>
+
 #include "forms/win32/backend_win32.h"
 #include "forms/win32/look_win32.h"
 #include "forms/win32/picture_win32.h"
@@ -129,6 +132,23 @@ void Win32FormsBackend::ProcessMessages() {
 int Win32FormsBackend::ShowMessageBox(const std::string& text, const std::string& caption,
                                       unsigned flags) {
   return MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), flags);
+}
+
+// The box runs in a thread of its own, so that this thread's message processing, and the run
+// that does it, go on while the operator reads; its owner form takes no input meanwhile. The
+// answer comes back as a message to the application window.
+void Win32FormsBackend::AskMessageBox(const std::string& text, const std::string& caption,
+                                      unsigned flags, TForm* owner, AnswerHandler answered) {
+  HWND ownerWindow = owner != nullptr ? static_cast<HWND>(WindowOf(*owner)) : GetActiveWindow();
+  HWND answerWindow = static_cast<HWND>(applicationWindow);
+  auto* handler = new AnswerHandler(std::move(answered));
+  std::thread([=] {
+    const int answer = MessageBoxA(ownerWindow, text.c_str(), caption.c_str(), flags);
+    if (!PostMessageA(answerWindow, AnsweredMessage, static_cast<WPARAM>(answer),
+                      reinterpret_cast<LPARAM>(handler))) {
+      delete handler;  // the program is ending: nobody waits for the answer
+    }
+  }).detach();
 }
 
 void Win32FormsBackend::ShowException(const std::string& message) {

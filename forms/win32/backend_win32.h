@@ -19,6 +19,8 @@ class Win32FormsBackend : public FormsBackend {
   void ProcessMessages() override;
   int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   void ShowException(const std::string& message) override;
+  void AskMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                     TForm* owner, AnswerHandler answered) override;
   void RunMessageLoop(TForm& mainForm) override;
   void MainFormClosed() override;
   std::optional<TextExtent> MeasureText(const std::string& text, const TFont& font) override;

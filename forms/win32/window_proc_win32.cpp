@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "forms/application.h"
@@ -225,6 +226,11 @@ LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, 
         if (last != window && IsWindowVisible(last)) SetActiveWindow(last);
       }
       return 0;
+    case AnsweredMessage: {
+      const std::unique_ptr<AnswerHandler> answered(reinterpret_cast<AnswerHandler*>(lParam));
+      RunHandler([&] { (*answered)(static_cast<int>(wParam)); });
+      return 0;
+    }
     case WM_CLOSE:
       // Closing the task bar's button closes the main form, which ends the program.
       if (TForm* main = Application.mainForm) RunHandler([main] { main->Close(); });

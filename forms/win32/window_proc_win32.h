@@ -27,5 +27,9 @@ void FocusFormControl(TForm& form, void* window);
 TControl* ComponentOf(void* window);
 void SetComponentOf(void* window, TControl* control);
 
+// Posted to the application window when a question that does not hold its caller is answered:
+// the answer as wParam, the AnswerHandler it goes to (owned by the message) as lParam.
+constexpr unsigned AnsweredMessage = 0x8000 + 1;  // WM_APP + 1
+
 // The n-th item of a form's menu bar (TForm::MenuItems) has the command id FirstMenuCommand + n.
 constexpr unsigned FirstMenuCommand = 100;

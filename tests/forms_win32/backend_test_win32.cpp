@@ -566,6 +566,35 @@ TEST_F(Win32Backend, AMessageBoxShowsItsTextAndCaptionAndAnswersOk) {
   EXPECT_EQ(box.caption, "Updater 2.7");
 }
 
+// A question asked while a run goes on leaves its caller going: asking returns while the box is
+// open, message processing goes on, and the operator's answer arrives from it.
+TEST_F(Win32Backend, AQuestionLeavesItsCallerGoingAndItsAnswerComesFromMessageProcessing) {
+  Shown(form->Button1);
+  // The operator reads for a while, then presses Yes.
+  std::thread operatorHand([] {
+    HWND box = nullptr;
+    for (int tries = 0; tries < 500 && box == nullptr; ++tries) {
+      box = FindWindowA("#32770", "Updater 2.7");
+      Sleep(10);
+    }
+    Sleep(300);
+    if (box != nullptr) PostMessageA(box, WM_COMMAND, IDYES, 0);
+  });
+  int answer = 0;
+  Application.AskMessageBox("Stop the update and close?", "Updater 2.7",
+                            MessageBoxYesNo | MessageBoxIconWarning | MessageBoxSecondDefault,
+                            form.get(), [&answer](int given) { answer = given; });
+  EXPECT_EQ(answer, 0) << "asking waited for the answer";
+  int rounds = 0;
+  for (; rounds < 500 && answer == 0; ++rounds) {
+    Application.ProcessMessages();
+    Sleep(10);
+  }
+  operatorHand.join();
+  EXPECT_EQ(answer, MessageAnswerYes);
+  EXPECT_GT(rounds, 10) << "message processing went on while the question was open";
+}
+
 TEST_F(Win32Backend, TheApplicationWindowCarriesTheTitleAndOwnsTheForms) {
   Application.SetTitle("KST CB 02.07.01.05");
   HWND window = Shown(*form);
