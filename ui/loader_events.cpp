@@ -32,8 +32,12 @@ void LoaderEvents::Identified(const Identification& device) {
   form.Label7.SetCaption(LoaderBootloaderText(device));
 }
 
+// A write that failed leaves the bar red, as a stop does, until the next search sets its state.
 void LoaderEvents::Finished(const RunResult& result) {
   WindowEvents::Finished(result);
+  if (result.code < RunCode::Written && result.code != RunCode::DeviceNotFound) {
+    bar.SetState(pbsError);
+  }
   if (result.code == RunCode::PortNotUsable) {
     ShowProgress(RunText::LoaderPortNotValid, clRed);
   } else if (result.code == RunCode::DeviceNotFound) {

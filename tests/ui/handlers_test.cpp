@@ -177,4 +177,27 @@ TEST_F(Handlers, LoaderStopLeavesTheBarInItsErrorState) {
   EXPECT_EQ(loader.ProgressBar1.position, 0);
 }
 
+// A write that failed turns the bar red as a stop does, until the next search; a search that
+// found nothing and a written device leave it as it was.
+TEST_F(Handlers, LoaderFailuresLeaveTheBarInItsErrorState) {
+  struct Case {
+    RunCode code;
+    const char* text;
+    TProgressBarState bar;
+  };
+  const Case cases[] = {
+      {RunCode::NoResponse, " not Response ", pbsError},
+      {RunCode::ChecksumError, " CHK Error !! ", pbsError},
+      {RunCode::UserAbort, " User Abort !! ", pbsError},
+      {RunCode::IncompatibleBootloader, " Incompatible Bootloader !! ", pbsError},
+      {RunCode::DeviceNotFound, "", pbsNormal},
+      {RunCode::Written, " Program Ok ", pbsNormal},
+  };
+  for (const Case& c : cases) {
+    TForm6 loader;
+    loader.runEvents.Finished(RunResult{c.code, c.text});
+    EXPECT_EQ(loader.ProgressBar1.state, c.bar) << c.text;
+  }
+}
+
 }  // namespace
