@@ -51,10 +51,10 @@ void WaitReleaseRecord(RunState& run) {
 // A device whose image was written earlier in this run; false when it is to be written again.
 bool PassOverWrittenDevice(RunState& run, uint8_t column) {
   switch (run.pending->FollowUp(column)) {
-    case 1:
+    case WrittenFollowUp::Pause:
       run.link->SleepUntil(run.link->Now() + std::chrono::seconds(1));
       return true;
-    case 2:
+    case WrittenFollowUp::ClosingFrames:
       SendAccessFrame(run);
       PumpDelay(run, 300);
       ReadAndDiscard(run);
@@ -172,8 +172,8 @@ bool EnterProgrammingMode(RunState& run) {
   return false;
 }
 
-// The run itself; ProgramDevice reports what it returns as the images left.
-int RunProgramming(RunState& run) {
+// The run itself; ProgramDevice reports the images it leaves.
+ProgramOutcome RunProgramming(RunState& run) {
   RunEvents& events = *run.events;
   DeviceInfoRecord& device = run.device;
   events.BarPosition(0);
@@ -181,48 +181,52 @@ int RunProgramming(RunState& run) {
   if (device.bootloaderVersion >= FirstIncompatibleVersion) {
     events.Identified(IdentificationOf(run));
     run.Finish(RunCode::IncompatibleBootloader);
-    return 0;
+    return {};
   }
   if (SendsReleaseRecord(device.bootloaderVersion)) WaitReleaseRecord(run);
   if (!device.versionSeen) device.printIndex = OldBootloaderPrint;
   const uint8_t column = ChipColumn(device.chipCode);
   run.image = SelectImage(*run.images, device.chipCode, device.printIndex);
   const bool lineRun = run.options.multiDevice && run.pending != nullptr;
-  if (lineRun && run.pending->Mark(column) == 0 && PassOverWrittenDevice(run, column)) return 1;
+  if (lineRun && run.pending->Mark(column) == PendingMark::Written &&
+      PassOverWrittenDevice(run, column)) {
+    return {LineNext::NextDevice, 1};
+  }
 
   RunPlan plan;
   plan.chip = FindChip(device.chipCode);
   if (plan.chip == nullptr) {
     run.Finish(RunCode::UnknownDevice, " Error !! ");
-    return 0;
+    return {};
   }
-  if (!PlanRun(run, plan)) return 0;
+  if (!PlanRun(run, plan)) return {};
   ReadImageCodes(run, *plan.chip);
   events.ImageMark(run.image.plain != 0);
   events.Identified(IdentificationOf(run));
-  if (ImageRefused(run) || SkipRangeDropsFirstBlock(run, plan.write)) return 0;
+  if (ImageRefused(run) || SkipRangeDropsFirstBlock(run, plan.write)) return {};
   events.ImageLoaded(run.image.programSize / plan.addressUnit,
                      plan.write.byteCount / plan.addressUnit);
-  if (!EnterProgrammingMode(run)) return 0;
+  if (!EnterProgrammingMode(run)) return {};
   events.Programming();
   plan.write.skipStart = device.skipStart;
   plan.write.skipLength = device.skipLength;
-  if (WriteImage(run, plan.write) != FrameResult::Taken) return 0;
+  if (WriteImage(run, plan.write) != FrameResult::Taken) return {};
   events.BarPosition(0);
   run.Finish(RunCode::Written, " Program Ok ");
-  if (!lineRun) return 0;
+  if (!lineRun) return {};
   run.pending->Done(column);
   if (column == PausedColumn) {
     PumpDelay(run, 2000);
     ReadAndDiscard(run);
   }
-  return run.pending->Count();
+  const int left = run.pending->Count();
+  return {left > 0 ? LineNext::NextDevice : LineNext::RunEnds, left};
 }
 
 }  // namespace
 
-int ProgramDevice(RunState& run) {
-  int remaining = RunProgramming(run);
-  run.events->ImagesLeft(remaining);
-  return remaining;
+ProgramOutcome ProgramDevice(RunState& run) {
+  const ProgramOutcome outcome = RunProgramming(run);
+  run.events->ImagesLeft(outcome.imagesLeft);
+  return outcome;
 }

@@ -2,8 +2,8 @@
 // programming mode, the write itself and its outcome; multi-device follow-ups.
 #pragma once
 
+#include "engine/update_session.h"
+
 struct RunState;
 
-// 0 when the run ends; in a multi-device run 1 for a device already written, else the images
-// still pending after a successful write.
-int ProgramDevice(RunState& run);
+ProgramOutcome ProgramDevice(RunState& run);

@@ -28,15 +28,13 @@ SearchResult UpdateSession::SearchDevice() {
   return ::SearchDevice(*state_);
 }
 
-int UpdateSession::ProgramDevice() {
+ProgramOutcome UpdateSession::ProgramDevice() {
   return ::ProgramDevice(*state_);
 }
 
 void UpdateSession::Update() {
-  int remaining = 0;
-  do {
-    remaining = SearchDevice() == SearchResult::Found ? ProgramDevice() : 0;
-  } while (remaining != 0);
+  while (SearchDevice() == SearchResult::Found && ProgramDevice().next == LineNext::NextDevice) {
+  }
 }
 
 void UpdateSession::RequestStop() {

@@ -24,6 +24,16 @@ struct SessionOptions {
   int framePause = 0;
 };
 
+// Whether a production line goes on with the next device after a programming run.
+enum class LineNext : uint8_t { RunEnds, NextDevice };
+
+// What a programming run leaves: the line's next step, and its images still to be written as its
+// counter shows them (1 for a device written earlier in the run and passed over).
+struct ProgramOutcome {
+  LineNext next = LineNext::RunEnds;
+  int imagesLeft = 0;
+};
+
 enum class SearchResult : uint8_t {
   Found,
   PortNotUsable,  // also a line that echoes what is sent
@@ -45,9 +55,8 @@ class UpdateSession {
 
   // Wakes the bootloader on the freshly opened port and waits for its identification.
   SearchResult SearchDevice();
-  // Writes the image for the device found: 0 when the run ends; in a multi-device run 1 for a
-  // device already written, else the images still pending after a successful write.
-  int ProgramDevice();
+  // Writes the image for the device found.
+  ProgramOutcome ProgramDevice();
   // Search and, when a device answers, the write: what one press of the start button does. A
   // production line goes on with the next device while images are pending.
   void Update();

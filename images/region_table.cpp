@@ -36,7 +36,11 @@ constexpr int32_t PendingThreshold = 10;  // a row-0 image counts as pending abo
 constexpr uint8_t PrintOutsideTable = 255;
 
 // What a multi-device run does when an already written device of the column answers again.
-constexpr uint8_t FollowUpByColumn[] = {0, 0, 0, 0, 0, 0, 2, 2, 0, 1};
+constexpr WrittenFollowUp FollowUpByColumn[] = {
+    WrittenFollowUp::ProgramAgain,  WrittenFollowUp::ProgramAgain,  WrittenFollowUp::ProgramAgain,
+    WrittenFollowUp::ProgramAgain,  WrittenFollowUp::ProgramAgain,  WrittenFollowUp::ProgramAgain,
+    WrittenFollowUp::ClosingFrames, WrittenFollowUp::ClosingFrames, WrittenFollowUp::ProgramAgain,
+    WrittenFollowUp::Pause};
 
 const ImageDataSet* FindDataSet(const ImageDataSet* sets, int count, uint8_t row, uint8_t column) {
   const auto end = sets + count;
@@ -103,24 +107,24 @@ int PendingImages::MarkAll(const RegionTable& table) {
   count_ = 0;
   for (int column = 0; column < Columns; ++column) {
     const bool pending = table.At(0, column).programSize > PendingThreshold;
-    marks_[column] = pending ? 1 : -1;
+    marks_[column] = pending ? PendingMark::Pending : PendingMark::NoImage;
     count_ += pending ? 1 : 0;
   }
   return count_;
 }
 
-int8_t PendingImages::Mark(int column) const {
-  return column >= 0 && column < Columns ? marks_[column] : -1;
+PendingMark PendingImages::Mark(int column) const {
+  return column >= 0 && column < Columns ? marks_[column] : PendingMark::NoImage;
 }
 
 void PendingImages::Done(int column) {
   if (column < 0 || column >= Columns) return;
-  if (marks_[column] > 0) --count_;
-  marks_[column] = 0;
+  if (marks_[column] == PendingMark::Pending) --count_;
+  marks_[column] = PendingMark::Written;
 }
 
-uint8_t PendingImages::FollowUp(int column) const {
-  return column >= 0 && column < Columns ? FollowUpByColumn[column] : 0;
+WrittenFollowUp PendingImages::FollowUp(int column) const {
+  return column >= 0 && column < Columns ? FollowUpByColumn[column] : WrittenFollowUp::ProgramAgain;
 }
 
 uint8_t ChipColumn(uint8_t chipCode) {

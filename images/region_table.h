@@ -40,22 +40,32 @@ class RegionTable {
   std::vector<RegionDescriptor> records_;
 };
 
+// Where a column's image stands in a multi-device run.
+enum class PendingMark : int8_t { NoImage = -1, Written = 0, Pending = 1 };
+// What an already written device of a column gets when it answers again.
+enum class WrittenFollowUp : uint8_t {
+  ProgramAgain,   // it is written again
+  Pause,          // a second's pause, and on to the next device
+  ClosingFrames,  // the access and follow-up frames, and on to the next device
+};
+
 // The images of a multi-device run still to be written, by row-0 column, and what an already
 // written device of a column gets when it answers again. Lives as long as the production line.
 class PendingImages {
  public:
   // Marks every column whose row-0 image is large enough to write; returns how many.
   int MarkAll(const RegionTable& table);
-  // 1 pending, -1 no image, 0 written.
-  int8_t Mark(int column) const;
+  PendingMark Mark(int column) const;
   void Done(int column);
-  // 0 program again, 1 pause, 2 closing frames.
-  uint8_t FollowUp(int column) const;
+  WrittenFollowUp FollowUp(int column) const;
   int Count() const { return count_; }
 
  private:
   static constexpr int Columns = 10;
-  int8_t marks_[Columns] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  PendingMark marks_[Columns] = {PendingMark::NoImage, PendingMark::NoImage, PendingMark::NoImage,
+                                 PendingMark::NoImage, PendingMark::NoImage, PendingMark::NoImage,
+                                 PendingMark::NoImage, PendingMark::NoImage, PendingMark::NoImage,
+                                 PendingMark::NoImage};
   int count_ = 0;
 };
 

@@ -118,7 +118,7 @@ TEST_P(ProgrammingRun, SendsAndShowsWhatTheIdentificationAllows) {
   form->session.UseDevice(device);
   peer.Run(c.device);
 
-  EXPECT_EQ(form->session.ProgramDevice(), 0);
+  EXPECT_EQ(form->session.ProgramDevice().next, LineNext::RunEnds);
 
   std::vector<int> sizes;
   for (const Bytes& frame : peer.Frames()) sizes.push_back(static_cast<int>(frame.size()));

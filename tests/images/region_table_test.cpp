@@ -110,10 +110,10 @@ TEST_F(RegionTableTest, StartsWithTheTwoImagesPending) {
   EXPECT_EQ(pending.Count(), 2);
   for (int column = 0; column < 10; ++column) {
     const bool image = column == 6 || column == 9;
-    EXPECT_EQ(pending.Mark(column), image ? 1 : -1) << column;
-    EXPECT_EQ(pending.FollowUp(column), column == 6 || column == 7 ? 2
-                                        : column == 9              ? 1
-                                                                   : 0)
+    EXPECT_EQ(pending.Mark(column), image ? PendingMark::Pending : PendingMark::NoImage) << column;
+    EXPECT_EQ(pending.FollowUp(column), column == 6 || column == 7 ? WrittenFollowUp::ClosingFrames
+                                        : column == 9              ? WrittenFollowUp::Pause
+                                                                   : WrittenFollowUp::ProgramAgain)
         << column;
   }
 }
@@ -122,7 +122,7 @@ TEST_F(RegionTableTest, SmallImageIsSelectableButNeverPending) {
   uint8_t bytes[5] = {};
   FillSlot(0, 3, bytes, 5);
   EXPECT_EQ(pending.MarkAll(table), 2);
-  EXPECT_EQ(pending.Mark(3), -1);
+  EXPECT_EQ(pending.Mark(3), PendingMark::NoImage);
   Select(69, 7);
   EXPECT_EQ(image.programSize, 5);
 }
@@ -131,10 +131,10 @@ TEST_F(RegionTableTest, MarkImageDoneCountsEachPendingImageOnce) {
   pending.Done(6);
   pending.Done(6);
   EXPECT_EQ(pending.Count(), 1);
-  EXPECT_EQ(pending.Mark(6), 0);
+  EXPECT_EQ(pending.Mark(6), PendingMark::Written);
   pending.Done(0);
   EXPECT_EQ(pending.Count(), 1);
-  EXPECT_EQ(pending.Mark(0), 0);
+  EXPECT_EQ(pending.Mark(0), PendingMark::Written);
   pending.Done(9);
   EXPECT_EQ(pending.Count(), 0);
   EXPECT_EQ(pending.MarkAll(table), 2);
@@ -144,8 +144,8 @@ TEST_F(RegionTableTest, ColumnsOutsideTheTableAreIgnored) {
   pending.Done(-1);
   pending.Done(RegionColumns);
   EXPECT_EQ(pending.Count(), 2);
-  EXPECT_EQ(pending.Mark(RegionColumns), -1);
-  EXPECT_EQ(pending.FollowUp(-1), 0);
+  EXPECT_EQ(pending.Mark(RegionColumns), PendingMark::NoImage);
+  EXPECT_EQ(pending.FollowUp(-1), WrittenFollowUp::ProgramAgain);
 }
 
 TEST(ScrambleKey, AddsTheBuildConstantModulo256) {
