@@ -16,7 +16,7 @@ PortFailure DevicePort::OpenConfiguredPort() {
   opened = configured;
   ports_.ClosePort(configured);
   PortFailure failure;
-  ports_.OpenPort(configured, baudRate, LinkParity, LinkStopBits, LinkByteSize, 0, 0, &failure);
+  ports_.OpenPort(configured, {baudRate, LinkParity, LinkStopBits, LinkByteSize}, false, &failure);
   ports_.SetResetLines(configured, true);
   if (ports_.FlushPort(configured) == PortFlush::Flushed) return {};
   if (failure.step == PortSetup::Ready) failure.step = PortSetup::NotOpened;

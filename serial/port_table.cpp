@@ -23,7 +23,7 @@ bool InTable(int32_t index) {
 }
 
 void ReleaseHandle(PortRecord& record) {
-  record.isOpen = 0;
+  record.isOpen = false;
   SystemClosePort(record.handle);
   record.handle = InvalidPortHandle;
   record.waitedByte.reset();
@@ -40,7 +40,6 @@ SerialPorts::SerialPorts(SystemPlaces places) : places_(std::move(places)) {}
 SerialPorts::~SerialPorts() {
   for (PortRecord& record : records_) {
     if (record.isOpen) ReleaseHandle(record);
-    delete[] record.receiveBuffer;
   }
 }
 
@@ -64,9 +63,8 @@ void SerialPorts::DrainEcho(PortRecord& record, int32_t count) {
   }
 }
 
-PortRecord* SerialPorts::OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
-                                  uint8_t byteSize, uint8_t directionControl, int32_t userValue,
-                                  PortFailure* failure) {
+PortRecord* SerialPorts::OpenPort(int32_t index, const PortSettings& settings,
+                                  bool directionControl, PortFailure* failure) {
   if (!InTable(index)) {
     if (failure) *failure = {PortSetup::NotOpened, ""};
     return nullptr;
@@ -76,26 +74,22 @@ PortRecord* SerialPorts::OpenPort(int32_t index, uint32_t baud, uint8_t parity, 
   if (record.isOpen) ReleaseHandle(record);
   intptr_t handle = InvalidPortHandle;
   std::string systemMessage;
-  PortSetup outcome = SystemOpenPort(PortDevicePath(index), {baud, parity, stopBits, byteSize},
-                                     places_, handle, systemMessage);
+  PortSetup outcome =
+      SystemOpenPort(PortDevicePath(index), settings, places_, handle, systemMessage);
   if (outcome != PortSetup::Ready) {
     record.handle = InvalidPortHandle;
     if (failure) *failure = {outcome, systemMessage};
     return nullptr;
   }
-  if (!record.receiveBuffer) record.receiveBuffer = new uint8_t[ReceiveBufferSize];
   record.handle = handle;
-  record.userValue = userValue;
   record.directionControl = directionControl;
-  record.isOpen = 1;
+  record.isOpen = true;
   return &record;
 }
 
 void SerialPorts::ClosePort(int32_t index) {
   PortRecord* record = OpenRecord(index);
   if (!record) return;
-  delete[] record->receiveBuffer;
-  record->receiveBuffer = nullptr;
   ReleaseHandle(*record);
 }
 

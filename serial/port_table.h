@@ -16,12 +16,18 @@
 constexpr int32_t MaxPortIndex = 256;
 constexpr intptr_t InvalidPortHandle = -1;
 
+// A line's settings.
+struct PortSettings {
+  uint32_t baud;
+  uint8_t parity;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t stopBits;  // 0 one, 1 one and a half, 2 two
+  uint8_t byteSize;  // data bits
+};
+
 struct PortRecord {
   int32_t index;
-  uint8_t directionControl;
-  int32_t userValue;
-  uint8_t* receiveBuffer;  // 3000 bytes while allocated
-  int32_t isOpen;
+  bool directionControl;  // a half-duplex adapter: RTS raised while sending
+  bool isOpen;
   intptr_t handle;  // the system's handle of the open device
   // A byte that a wait took from the driver to learn that input had come (Windows), handed out
   // by the next read.
@@ -44,10 +50,8 @@ struct PortFailure {
   std::string systemMessage;
 };
 
-// A write's result, with the codes the port table has always given: 2 sent, 0 not.
-enum class PortWrite : int32_t { Failed = 0, Sent = 2 };
-// An output flush's result, with its codes 0, -1 and -2.
-enum class PortFlush : int16_t { Flushed = 0, InvalidHandle = -1, NotOpen = -2 };
+enum class PortWrite : uint8_t { Failed, Sent };
+enum class PortFlush : uint8_t { Flushed, InvalidHandle, NotOpen };
 // A read: the bytes read (0 when none are waiting), or failed when the port is closed, failed or
 // its device is gone.
 struct PortRead {
@@ -65,8 +69,7 @@ class SerialPorts {
   SerialPorts& operator=(const SerialPorts&) = delete;
 
   // On failure `failure`, when given, says why; on success it is left alone.
-  PortRecord* OpenPort(int32_t index, uint32_t baud, uint8_t parity, uint8_t stopBits,
-                       uint8_t byteSize, uint8_t directionControl, int32_t userValue,
+  PortRecord* OpenPort(int32_t index, const PortSettings& settings, bool directionControl = false,
                        PortFailure* failure = nullptr);
   void ClosePort(int32_t index);
   PortWrite WritePort(int32_t index, const uint8_t* bytes, int32_t count);

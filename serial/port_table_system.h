@@ -7,13 +7,6 @@
 
 #include "serial/port_table.h"
 
-struct PortSettings {
-  uint32_t baud;
-  uint8_t parity;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-  uint8_t stopBits;  // 0 one, 1 one and a half, 2 two
-  uint8_t byteSize;  // data bits
-};
-
 enum class ModemLine { Dtr, Rts };
 
 // A write gives up after this much time plus so much per byte; a platform that sets the limit on

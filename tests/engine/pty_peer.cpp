@@ -45,7 +45,7 @@ PtyPeer::PtyPeer() {
   folder_ = mkdtemp(pattern);
   std::filesystem::create_symlink(ptsname(master_), folder_ + "/com1");
   setenv("KESTREL_PORTS", folder_.c_str(), 1);
-  if (table_.OpenPort(0, 115200, 0, 2, 8, 0, 0) == nullptr) {
+  if (table_.OpenPort(0, {115200, 0, 2, 8}) == nullptr) {
     throw std::runtime_error("OpenPort failed");
   }
 }

@@ -66,7 +66,7 @@ TEST(LowLatency, OpeningAPortAsksTheDriverAndOpensWhateverItAnswers) {
     SystemPlaces places;
     places.driverCalls = &driver;
     SerialPorts table(places);
-    EXPECT_NE(table.OpenPort(0, 115200, 0, 2, 8, 0, 0), nullptr) << c.name;
+    EXPECT_NE(table.OpenPort(0, {115200, 0, 2, 8}), nullptr) << c.name;
     EXPECT_EQ(driver.set, c.expectedSets) << c.name;
   }
 }

@@ -23,8 +23,8 @@ namespace {
 
 class PortTableTest : public ::testing::Test {
  protected:
-  PortRecord* OpenLink(int32_t index, uint8_t directionControl = 0) {
-    return table.OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
+  PortRecord* OpenLink(int32_t index, bool directionControl = false) {
+    return table.OpenPort(index, {115200, 0, 2, 8}, directionControl);
   }
 
   // Made after the pseudo-terminals and closed before them.
@@ -40,12 +40,10 @@ termios LineSettings(const TestPty& pty) {
 
 TEST_F(PortTableTest, OpensRaw115200With8N2AndNoFlowControl) {
   TestPty& pty = ports.Add(0);
-  PortRecord* record = table.OpenPort(0, 115200, 0, 2, 8, 0, 77);
+  PortRecord* record = table.OpenPort(0, {115200, 0, 2, 8});
   ASSERT_EQ(record, &table.Record(0));
-  EXPECT_EQ(record->isOpen, 1);
+  EXPECT_TRUE(record->isOpen);
   EXPECT_EQ(record->index, 0);
-  EXPECT_EQ(record->userValue, 77);
-  EXPECT_NE(record->receiveBuffer, nullptr);
 
   termios settings = LineSettings(pty);
   EXPECT_EQ(cfgetospeed(&settings), B115200);
@@ -75,7 +73,7 @@ TEST_F(PortTableTest, TakesBaudAndStopBitsInTheirCallersCoding) {
                         {921600, 0, B921600, false}};
   TestPty& pty = ports.Add(3);
   for (const Case& c : cases) {
-    ASSERT_NE(table.OpenPort(3, c.baud, 0, c.stopBits, 8, 0, 0), nullptr) << c.baud;
+    ASSERT_NE(table.OpenPort(3, {c.baud, 0, c.stopBits, 8}), nullptr) << c.baud;
     termios settings = LineSettings(pty);
     EXPECT_EQ(cfgetospeed(&settings), c.speed) << c.baud;
     EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, c.twoStopBits) << "stop bits " << int(c.stopBits);
@@ -91,7 +89,8 @@ TEST_F(PortTableTest, RefusedLineSettingsAreReportedAsSuchAndFreeThePort) {
   ports.Add(0);
   for (const Case& c : cases) {
     PortFailure failure;
-    EXPECT_EQ(table.OpenPort(0, c.baud, c.parity, c.stopBits, c.byteSize, 0, 0, &failure), nullptr);
+    EXPECT_EQ(table.OpenPort(0, {c.baud, c.parity, c.stopBits, c.byteSize}, false, &failure),
+              nullptr);
     EXPECT_EQ(table.Record(0).isOpen, 0);
     EXPECT_EQ(failure.step, PortSetup::Refused) << c.baud;
     EXPECT_EQ(failure.systemMessage, std::strerror(EINVAL)) << c.baud;
@@ -116,7 +115,7 @@ TEST_F(PortTableTest, AFailedOpeningKeepsTheSystemsMessage) {
       {1, {std::begin(held), std::end(held)}}, {2, {std::strerror(ENOENT)}}, {257, {""}}};
   for (const Case& c : cases) {
     PortFailure failure;
-    EXPECT_EQ(table.OpenPort(c.index, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << c.index;
+    EXPECT_EQ(table.OpenPort(c.index, {115200, 0, 2, 8}, false, &failure), nullptr) << c.index;
     EXPECT_EQ(failure.step, PortSetup::NotOpened) << c.index;
     EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), failure.systemMessage),
               c.messages.end())
@@ -124,7 +123,7 @@ TEST_F(PortTableTest, AFailedOpeningKeepsTheSystemsMessage) {
   }
   table.ClosePort(0);
   PortFailure untouched{PortSetup::NoState, "earlier"};
-  ASSERT_NE(table.OpenPort(1, 115200, 0, 2, 8, 0, 0, &untouched), nullptr);
+  ASSERT_NE(table.OpenPort(1, {115200, 0, 2, 8}, false, &untouched), nullptr);
   EXPECT_EQ(untouched.step, PortSetup::NoState);
 }
 
@@ -141,22 +140,19 @@ TEST_F(PortTableTest, ADeviceHeldByAnotherOpeningCannotBeOpenedUntilItIsClosed) 
   EXPECT_NE(OpenLink(4), nullptr);
 }
 
-TEST_F(PortTableTest, ReopeningKeepsTheReceiveBufferAndClosingReleasesIt) {
+TEST_F(PortTableTest, ReopeningKeepsThePortOpenAndClosingClosesIt) {
   TestPty& pty = ports.Add(1);
   ASSERT_NE(OpenLink(1), nullptr);
-  uint8_t* buffer = table.Record(1).receiveBuffer;
   ASSERT_NE(OpenLink(1), nullptr);
-  EXPECT_EQ(table.Record(1).receiveBuffer, buffer);
-  EXPECT_EQ(table.Record(1).isOpen, 1);
+  EXPECT_TRUE(table.Record(1).isOpen);
   const uint8_t bytes[] = {1, 2, 3};
   EXPECT_EQ(table.WritePort(1, bytes, 3), PortWrite::Sent);
   EXPECT_EQ(ReadMaster(pty, 3), std::string("\x01\x02\x03"));
 
   table.ClosePort(1);
-  EXPECT_EQ(table.Record(1).isOpen, 0);
-  EXPECT_EQ(table.Record(1).receiveBuffer, nullptr);
+  EXPECT_FALSE(table.Record(1).isOpen);
   table.ClosePort(1);
-  EXPECT_EQ(table.Record(1).isOpen, 0);
+  EXPECT_FALSE(table.Record(1).isOpen);
 }
 
 TEST_F(PortTableTest, Index256IsTheLastPortAndIndexesOutsideLeaveTheTableAlone) {
@@ -170,7 +166,8 @@ TEST_F(PortTableTest, Index256IsTheLastPortAndIndexesOutsideLeaveTheTableAlone) 
     EXPECT_EQ(OpenLink(index), nullptr);
     EXPECT_EQ(table.FlushPort(static_cast<int16_t>(index)), PortFlush::NotOpen);
     EXPECT_EQ(table.WritePort(index, reinterpret_cast<const uint8_t*>("x"), 1), PortWrite::Failed);
-    EXPECT_EQ(table.ReadPort(index, table.Record(256).receiveBuffer, 1), PortRead{.failed = true});
+    uint8_t byte = 0;
+    EXPECT_EQ(table.ReadPort(index, &byte, 1), PortRead{.failed = true});
     table.ClosePort(index);
   }
   EXPECT_EQ(std::memcmp(before.data(), table.Records().data(), sizeof(PortRecord) * before.size()),
@@ -180,7 +177,6 @@ TEST_F(PortTableTest, Index256IsTheLastPortAndIndexesOutsideLeaveTheTableAlone) 
 TEST_F(PortTableTest, ClosedPortsGiveTheirClosedResults) {
   uint8_t buffer[4];
   EXPECT_EQ(table.FlushPort(5), PortFlush::NotOpen);
-  EXPECT_EQ(static_cast<uint16_t>(table.FlushPort(5)), 0xFFFE);
   EXPECT_EQ(table.WritePort(5, buffer, 1), PortWrite::Failed);
   EXPECT_EQ(table.ReadPort(5, buffer, 4), PortRead{.failed = true});
   EXPECT_FALSE(table.WaitPortInput(5, 10));

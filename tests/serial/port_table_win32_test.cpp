@@ -61,9 +61,9 @@ class PortTableWin32 : public ::testing::Test {
     return got;
   }
 
-  PortRecord* OpenLine(int32_t index, const std::string& unixPath, uint8_t directionControl = 0) {
+  PortRecord* OpenLine(int32_t index, const std::string& unixPath, bool directionControl = false) {
     table.UsePortDevice(index, FromUnix(unixPath));
-    return table.OpenPort(index, 115200, 0, 2, 8, directionControl, 0);
+    return table.OpenPort(index, {115200, 0, 2, 8}, directionControl);
   }
   // Both ends of the link: the port under test and its peer.
   void OpenLink() {
@@ -105,7 +105,8 @@ TEST_F(PortTableWin32, OpensWithTheDeviceLinksSettingsAndReadsThatReturnAtOnce) 
 TEST_F(PortTableWin32, RefusedLineSettingsCloseThePortWithTheSystemsMessage) {
   table.UsePortDevice(LinkPort, FromUnix(link[0]));
   PortFailure failure;
-  EXPECT_EQ(table.OpenPort(LinkPort, 115200, 0, 2, 9, 0, 0, &failure), nullptr) << "nine data bits";
+  EXPECT_EQ(table.OpenPort(LinkPort, {115200, 0, 2, 9}, false, &failure), nullptr)
+      << "nine data bits";
   EXPECT_EQ(failure.step, PortSetup::Refused);
   EXPECT_FALSE(failure.systemMessage.empty());
   EXPECT_EQ(table.Record(LinkPort).isOpen, 0);
@@ -120,7 +121,7 @@ TEST_F(PortTableWin32, EveryIndexOpensItsComDeviceAndAnAbsentOneFailsWithTheSyst
   EXPECT_EQ(table.PortDevicePath(-1), "");
 
   PortFailure failure;
-  EXPECT_EQ(table.OpenPort(200, 115200, 0, 2, 8, 0, 0, &failure), nullptr) << "no COM201 here";
+  EXPECT_EQ(table.OpenPort(200, {115200, 0, 2, 8}, false, &failure), nullptr) << "no COM201 here";
   EXPECT_EQ(failure.step, PortSetup::NotOpened);
   EXPECT_EQ(failure.systemMessage, SystemErrorText(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(table.Record(200).isOpen, 0);
