@@ -91,12 +91,11 @@ std::string UsageText(const std::string& program, const std::string& windowName)
   return "Usage: " + program + " [--port PORT]... [--record FILE]\n" + "       " + program +
          " --list-ports\n"
          "\n"
-         "Writes the firmware this build carries into the connected device: builds the " +
+         "Writes the firmware this build carries into the connected device: runs once the update\n"
+         "that the " +
          windowName +
-         " window\n"
-         "without a display, presses its update button once and prints the texts the window "
-         "shows,\n"
-         "one per line, as they appear.\n"
+         " window runs, without any window, and prints the texts that window\n"
+         "would show, one per line, as they appear.\n"
          "\n"
          "Options:\n"
          "  --port PORT    the serial port: COMn (COM1, COM2, ...), a device path such as\n"
