@@ -29,6 +29,7 @@ constexpr std::array<SessionOptionRow, 2> SessionOptionRows{{
 SessionOptions VariantSessionOptions(WindowVariant variant) {
   const char* identity = DisplayIdentity();
   SessionOptions options;
+  options.accessString = TheBuildConfig.accessString;
   switch (variant) {
     case WindowVariant::Upgrade:
       options.wakeSelector = UpgradeWakeSelector;

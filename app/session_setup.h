@@ -11,7 +11,7 @@
 #include "serial/port_open.h"
 
 // The variant's policy: the Upgrade window's wake-up byte and production line, the Loader's
-// wake-up byte, both as the identity's keywords choose.
+// wake-up byte, both as the identity's keywords choose; and the build's access string.
 SessionOptions VariantSessionOptions(WindowVariant variant);
 
 // The settings key under which each variant stores its port.

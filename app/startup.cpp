@@ -51,7 +51,9 @@ void CreateWindows(WindowVariant variant) {
 void CreateWindows(WindowVariant variant, const SessionOptions& options) {
   if (variant == WindowVariant::Upgrade) CreateForm(Form5, options);
   if (variant == WindowVariant::Loader) CreateForm(Form6, options);
-  CreateForm(Form1, variant == WindowVariant::Updater ? options : SessionOptions{});
+  CreateForm(Form1, variant == WindowVariant::Updater
+                        ? options
+                        : VariantSessionOptions(WindowVariant::Updater));
   CreateForm(Form3);
   CreateForm(Form4);
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/build_config.h"
 #include "engine/frame_plan.h"
 #include "engine/link.h"
 #include "engine/run_events.h"
@@ -43,7 +42,7 @@ void ReportFrameFailure(RunState& run, FrameResult result) {
 }
 
 void SendAccessFrame(RunState& run) {
-  WriteSumFrame(run, 0x00, TheBuildConfig.accessString);
+  WriteSumFrame(run, 0x00, run.options.accessString.c_str());
 }
 
 void SendFollowUpFrame(RunState& run) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/link.h"
 #include "engine/reply.h"
@@ -22,6 +23,8 @@ struct SessionOptions {
   int maxSends = 5;  // sends of one frame before its refusals end the run
   // Milliseconds of quiet after every frame the device took: a slow bootloader finishes its write.
   int framePause = 0;
+  // The build's access string, which the access frame of a production line carries.
+  std::string accessString;
 };
 
 // Whether a production line goes on with the next device after a programming run.

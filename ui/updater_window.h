@@ -2,6 +2,7 @@
 // four-panel status bar and the identification and outcome labels. Created in every variant.
 #pragma once
 
+#include "app/session_setup.h"
 #include "engine/update_session.h"
 #include "forms/controls.h"
 #include "ui/program_engine.h"
@@ -11,7 +12,7 @@
 class TForm1 : public TForm {
  public:
   // `options`: its session's, as the program's main made them.
-  explicit TForm1(const SessionOptions& options = {});
+  explicit TForm1(const SessionOptions& options = VariantSessionOptions(WindowVariant::Updater));
   ~TForm1() override;
 
   TButton Button1{this, "Button1"};

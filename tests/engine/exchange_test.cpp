@@ -78,7 +78,7 @@ class ExchangeTest : public ::testing::Test {
   PtyPeer peer;
   RunEvents silent;
   RegionTable images;
-  RunState run{ProgramLink(), silent, images, {}, nullptr};
+  RunState run{ProgramLink(), silent, images, {.accessString = "TST7ACCESS00001"}, nullptr};
   int32_t unit = 0;
 };
 
