@@ -38,6 +38,10 @@ std::string FailureCause(const RunResult& result, const DeviceInfoRecord& device
       return "a refusal came that may belong to an EEPROM byte the device had already taken; that "
              "byte cannot be sent again after a later one, so the write stopped: run the update "
              "again";
+    case RunCode::RefusalTooLate:
+      return "a refusal came later than the device's longest answer time, when no frame it could "
+             "belong to was still open: the refused frame cannot be named, so the write stopped; "
+             "run the update again";
     case RunCode::SkipRangeOverFirstBlock: {
       char text[160];
       std::snprintf(text, sizeof text,

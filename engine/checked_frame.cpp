@@ -21,6 +21,7 @@ constexpr FrameFailureRow FrameFailures[] = {
     {FrameResult::Stopped, RunCode::UserAbort},
     {FrameResult::Refused, RunCode::ChecksumError},
     {FrameResult::Unordered, RunCode::RefusalOutOfOrder},
+    {FrameResult::Unplaced, RunCode::RefusalTooLate},
 };
 
 void WriteSumFrame(RunState& run, uint8_t command, const char* payload) {

@@ -14,6 +14,9 @@ enum class FrameResult : uint8_t {
   // A refusal that may be an EEPROM frame's after a later one went out: sending it again would
   // move the EEPROM, so the write ends.
   Unordered,
+  // A refusal that came when no frame could still be refused: the device answered slower than its
+  // longest answer time, and the frame it refused cannot be named.
+  Unplaced,
 };
 
 // Ends the run with the outcome of a frame that was not taken.

@@ -21,17 +21,15 @@ static_assert(ReadLimit <= sizeof RunState::receiveBuffer);
 constexpr int64_t BitsPerByte = 11;
 // A line whose clock ran 10 % fast would no longer be understood at the far end.
 constexpr int64_t FastestLinePercent = 90;
-// The longest a device takes to answer once its frame has crossed the line: a 16-bit page erase
-// (about 25 ms) behind an adapter that holds a lone byte up to 16 ms, with room to spare. A run
-// whose device answers slower keeps twice its slowest answer.
-constexpr auto MinAnswerBound = std::chrono::milliseconds(60);
+// A run whose device answers slower than its family's longest answer keeps twice its slowest.
 constexpr auto MaxAnswerBound = std::chrono::milliseconds(ReplyWaitMs);
 // Early answers in a row that nothing contradicted before the link is taken to have no wire time.
 constexpr int EarlyAnswersToTrust = 3;
 
 }  // namespace
 
-FrameSender::FrameSender(RunState& run) : run_(run) {}
+FrameSender::FrameSender(RunState& run, std::chrono::milliseconds longestAnswer)
+    : run_(run), answerFloor_(longestAnswer) {}
 
 FrameResult FrameSender::Send(OutgoingFrame frame) {
   frame.bytes.push_back(FrameChecksum(frame.bytes.data(), static_cast<int>(frame.bytes.size())));
@@ -202,8 +200,9 @@ FrameSender::Step FrameSender::Decide(size_t inHand, Clock::time_point since) {
   if (Listen(quietAt_, nullptr) == Heard::Stopped) return {FrameResult::Stopped};
   const bool strays = answers_ != sends_ + accounted_;
   if (inHand < frames_.size() && !strays) return {FrameResult::Refused, inHand};
-  // A stray came: the refusal may be any open frame's. Nothing open is the device slower than
-  // its answer time: the refusal still counts, for the frame sent last.
+  // A stray came: the refusal may be any open frame's. With nothing open the device answered
+  // slower than its longest answer time: no frame can be named, so none can go out again.
+  if (earliest >= frames_.size()) return {FrameResult::Unplaced};
   const size_t last = sentCount_ - 1;
   earliest = std::min(earliest, last);
   size_t from = earliest;
@@ -290,5 +289,5 @@ FrameSender::Clock::duration FrameSender::WireTime(size_t bytes) const {
 }
 
 FrameSender::Clock::duration FrameSender::AnswerBound() const {
-  return std::clamp<Clock::duration>(2 * longestAnswer_, MinAnswerBound, MaxAnswerBound);
+  return std::clamp<Clock::duration>(2 * longestAnswer_, answerFloor_, MaxAnswerBound);
 }

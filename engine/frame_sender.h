@@ -29,7 +29,10 @@ struct OutgoingFrame {
 // ends refused out of order.
 class FrameSender {
  public:
-  explicit FrameSender(RunState& run);
+  // longestAnswer: the most the device takes to answer once its frame has crossed the line, until
+  // the run measures slower answers.
+  explicit FrameSender(RunState& run,
+                       std::chrono::milliseconds longestAnswer = std::chrono::milliseconds(60));
   // Sends the frame (and again what a refusal asks for) until the device takes it.
   FrameResult Send(OutgoingFrame frame);
   // After the last frame: waits until no frame sent can still be refused, sending again what a
@@ -81,6 +84,7 @@ class FrameSender {
   int64_t accounted_ = 0;  // answers beyond one per send, known when a refusal was last decided
   Clock::time_point quietAt_{};     // no frame sent can be answered after this
   Clock::time_point lastReadAt_{};  // when the last read began
+  Clock::duration answerFloor_;
   Clock::duration longestAnswer_{};
   int attempt_ = 0;  // refusals of the frame in hand
   // Over a link without wire time every K comes sooner than the line could carry its frame; after

@@ -98,7 +98,7 @@ FrameResult WriteEeprom(RunState& run, const ImageWrite& write, FrameSender& sen
 }  // namespace
 
 FrameResult WriteImage(RunState& run, const ImageWrite& write) {
-  FrameSender sender(run);
+  FrameSender sender(run, write.longestAnswer);
   FrameResult result = WriteProgram(run, write, sender);
   if (result == FrameResult::Taken) result = WriteFixBlock(run, write, sender);
   if (result == FrameResult::Taken) result = WriteEeprom(run, write, sender);

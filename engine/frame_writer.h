@@ -2,6 +2,7 @@
 // the fix block at programEnd and the data EEPROM, each frame checked and resent on refusal.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct ImageWrite {
   int32_t programEnd = 0;
   int32_t skipStart = 0;
   int32_t skipLength = 0;
+  // The longest the chip's bootloader takes to answer a frame once it has crossed the line.
+  std::chrono::milliseconds longestAnswer{60};
 };
 
 struct RunState;

@@ -89,6 +89,7 @@ bool PlanRun(RunState& run, RunPlan& plan) {
   plan.addressUnit = layout.addressUnit;
   write.geometry = {chip.blockSize, layout.addressUnit, chip.fillLastBlock, chip.eraseBytes};
   write.programEnd = ProgramEnd(chip, version);
+  write.longestAnswer = std::chrono::milliseconds(FamilyFacts(chip.family).longestAnswerMs);
   write.tail = TailAsWritten(run, chip);
   write.program = image.programBytes;
   write.eeprom = image.eepromBytes;

@@ -13,6 +13,7 @@ constexpr RunCodeTextRow RunCodeTexts[] = {
     {RunCode::UserAbort, " User Abort !! "},
     {RunCode::ChecksumError, " CHK Error !! "},
     {RunCode::RefusalOutOfOrder, " CHK Error !! "},
+    {RunCode::RefusalTooLate, " CHK Error !! "},
     {RunCode::IncompatibleBootloader, " Incompatible Bootloader !! "},
 };
 

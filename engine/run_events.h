@@ -29,6 +29,9 @@ enum class RunCode : int8_t {
   // Shown as " CHK Error !! ": a refusal that may belong to an EEPROM byte already taken, which
   // cannot go out again after a later one.
   RefusalOutOfOrder = -14,
+  // Shown as " CHK Error !! ": a refusal that came later than the device's longest answer time,
+  // when no frame it could belong to was still open.
+  RefusalTooLate = -15,
 };
 
 struct RunResult {

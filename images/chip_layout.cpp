@@ -43,10 +43,12 @@ constexpr ChipRow Chips[] = {
   {{253, "Found 33FJ128 - 24HJ128",   7,     ChipFamily::Pic24, 256,    0,       0x15400, false,     0,  0,  2048},    { 320,  448}, {{0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}, {0x00, 0x54, 0x04, 0, 0x01, 0, 0, 0}}},
 };
 
-//  address unit  jump length  image codes at
+// Answers: a PIC18 row erase and write take about 2 ms each and an EEPROM byte 4 ms; a 16-bit
+// page erase about 23 ms and a row write 1.5 ms (datasheet typicals).
+//  address unit  jump length  image codes at  longest answer (ms)
 constexpr FamilyInfo Families[] = {
-  {1,             4,             14},  // ChipFamily::Pic18
-  {2,             8,           1024},  // ChipFamily::Pic24
+  {1,             4,             14,             30},  // ChipFamily::Pic18
+  {2,             8,           1024,             60},  // ChipFamily::Pic24
 };
 // clang-format on
 

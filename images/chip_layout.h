@@ -38,6 +38,9 @@ struct FamilyInfo {
   int32_t addressUnit;       // image bytes per device address
   int32_t jumpLength;        // bytes of the jump into the bootloader
   int32_t imageCodesOffset;  // image bytes holding the print index and then the preparation code
+  // The longest a bootloader of the family takes to answer once its frame has crossed the line:
+  // its erase and write, an adapter that holds a lone byte up to 16 ms, and a margin.
+  int32_t longestAnswerMs;
 };
 
 const FamilyInfo& FamilyFacts(ChipFamily family);

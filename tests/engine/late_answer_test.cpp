@@ -86,9 +86,10 @@ using LateCase = std::tuple<Place, int, uint32_t>;  // place, refusal delay in u
 
 class LateRefusal : public LateAnswers, public ::testing::WithParamInterface<LateCase> {};
 
-// The device answers the frame with a stray K at once and refuses it the given time later: on
-// a 115200 baud line a program frame is 6.6 ms long and an EEPROM frame 0.6 ms, so the refusal
-// comes while the next frame is on the line, behind it, or after the last frame.
+// The device answers the frame with a stray K at once and refuses it the given time later, within
+// a PIC18's longest answer time of 30 ms: on a 115200 baud line a program frame is 6.6 ms long and
+// an EEPROM frame 0.6 ms, so the refusal comes while the next frame is on the line, behind it, or
+// after the last frame.
 TEST_P(LateRefusal, NeverReportsSuccessOverMissingBytes) {
   const auto [place, delayUs, baud] = GetParam();
   link.baud = baud;
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryPlace, LateRefusal,
     ::testing::Combine(::testing::Values(FirstFrame, MidImage, LastLoopFrame, FixBlock, FirstEeprom,
                                          MidEeprom, LastEeprom),
-                       ::testing::Values(100, 500, 1000, 3000, 6000, 7000, 13200, 40000),
+                       ::testing::Values(100, 500, 1000, 3000, 6000, 7000, 13200, 25000),
                        ::testing::Values(115200u, 0u)),
     LateCaseName);
 
@@ -239,8 +240,8 @@ TEST_F(UnitResend, LateRefusalGoesBackToTheStartOfItsEraseUnit) {
   EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 3, 4, 5}));
 }
 
-// Nothing comes after the last frame's stray K but its refusal, 40 ms later: the write waits for
-// it and sends the frame again before it reports.
+// Nothing comes after the last frame's stray K but its refusal, 40 ms later (within the default
+// answer time of 60 ms): the write waits for it and sends the frame again before it reports.
 TEST_F(UnitResend, RefusalAfterTheLastFrameIsWaitedFor) {
   link.baud = 115200;
   link.faults = {{Fault::StrayKThenLateRefusal, 2, 1, 40000}};
@@ -252,6 +253,21 @@ TEST_F(UnitResend, RefusalAfterTheLastFrameIsWaitedFor) {
   EXPECT_EQ(sender.Settle(), FrameResult::Taken);
   EXPECT_EQ(Order().back(), 2);
   EXPECT_EQ(link.flash.count(2 << 8), 1u);
+}
+
+// A refusal later than the device's longest answer time names no frame: the write ends refused
+// rather than guess which frame to send again.
+TEST_F(UnitResend, RefusalLaterThanTheAnswerTimeEndsTheWrite) {
+  link.baud = 115200;
+  link.faults = {{Fault::StrayKThenLateRefusal, 2, 1, 90000}};
+  FrameSender sender(run, 30ms);
+  const std::vector<Bytes> frames = Frames(3);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(sender.Send({frames[i], FrameKind::Program, i}), FrameResult::Taken);
+  }
+  ASSERT_EQ(sender.Settle(), FrameResult::Taken) << "quiet 30 ms after the last frame";
+  link.SleepUntil(link.Now() + 100ms);
+  EXPECT_EQ(sender.Settle(), FrameResult::Unplaced);
 }
 
 // A link that reports a baud rate but answers sooner than its wire time (a pseudo-terminal, a
