@@ -247,6 +247,14 @@ void TForm::EndSession() {
   if (onClose) onClose();
 }
 
+void TForm::ReturnPressed() {
+  for (TControl* child : children) {
+    if (child->kind != ControlKind::Button || !static_cast<TButton*>(child)->isDefault) continue;
+    if (child->visible && child->enabled) static_cast<TButton*>(child)->Click();
+    return;
+  }
+}
+
 std::vector<TMenuItem*> TForm::MenuItems() const {
   if (!menu.empty()) return menu;
   std::vector<TMenuItem*> items;

@@ -104,6 +104,9 @@ class TButton : public TControl {
  public:
   TButton(TControl* parent, std::string name) : TControl(ControlKind::Button, parent, name) {}
   TNotifyEvent onClick;
+  // Return pressed in its form presses it when the focused control does not take Return itself
+  // (a list, say), as long as it is shown and enabled.
+  bool isDefault = false;
   void Click();
 };
 
@@ -237,4 +240,6 @@ class TForm : public TControl {
   void EndSession();
   // The items of the menu bar: the menu, or the menu items placed on the form when it is empty.
   std::vector<TMenuItem*> MenuItems() const;
+  // Return that no control took: presses the form's own default button when it can be pressed.
+  void ReturnPressed();
 };

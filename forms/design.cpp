@@ -13,6 +13,9 @@ TFont DesignedFont(const TFont& parentFont, const FontDesign& design) {
 
 void ApplyKindProperties(TControl& control, const ControlDesign& design) {
   switch (control.kind) {
+    case ControlKind::Button:
+      static_cast<TButton&>(control).isDefault = design.isDefault;
+      break;
     case ControlKind::Label:
       static_cast<TLabel&>(control).SetAutoSize(design.autoSize);
       break;

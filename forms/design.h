@@ -24,6 +24,8 @@ struct ControlDesign {
   TAlignment alignment = taLeftJustify;
   bool transparent = false;
   bool alignBottom = false;  // docked to the bottom edge over the whole client width
+  // Buttons
+  bool isDefault = false;
   // Labels
   bool autoSize = true;
   // Images

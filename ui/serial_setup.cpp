@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "forms/application.h"
 #include "forms/design.h"
 #include "serial/discovery.h"
 #include "serial/port_names.h"
@@ -32,7 +33,13 @@ void LoadDesign(TForm3& form) {
            .height = 21,
            .caption = "ComboBox2",
            .visible = false},
-          {.name = "Button1", .left = 293, .top = 56, .width = 75, .height = 25, .caption = "&Ok"},
+          {.name = "Button1",
+           .left = 293,
+           .top = 56,
+           .width = 75,
+           .height = 25,
+           .caption = "&Ok",
+           .isDefault = true},
           {.name = "Button2",
            .left = 373,
            .top = 56,
@@ -51,6 +58,7 @@ TForm3::TForm3() : TForm("Form3") {
   Form3 = this;
   LoadDesign(*this);
   onShow = [this] { FormShow(); };
+  onCloseQuery = [this] { return CloseQuery(); };
   Button1.onClick = [this] { Button1Click(); };
   Button2.onClick = [this] { Button2Click(); };
 }
@@ -61,7 +69,10 @@ TForm3::~TForm3() {
 
 void TForm3::FormShow() {
   FillPortLists();
-  ComboBox1.SetItemIndex(PortListPosition(TheProgramPort().device.configured));
+  shownPosition = PortListPosition(TheProgramPort().device.configured);
+  ComboBox1.SetItemIndex(shownPosition);
+  // The keyboard goes to the list at every show, not to the button that closed the dialog last.
+  ComboBox1.SetFocus();
 }
 
 void TForm3::Button1Click() {
@@ -73,12 +84,31 @@ void TForm3::Button1Click() {
     port.configured = chosen;
     port.OpenConfiguredPort();
   }
+  shownPosition = static_cast<int16_t>(ComboBox1.itemIndex);
   Close();
 }
 
 void TForm3::Button2Click() {
   ComboBox1.SetItemIndex(PortListPosition(TheProgramPort().device.configured));
+  shownPosition = static_cast<int16_t>(ComboBox1.itemIndex);
   Close();
+}
+
+// Closed by its window (Alt+F4, the close button) with another port chosen: the operator says
+// whether it is taken, instead of losing it unseen. While an update holds the port, Ok cannot be
+// pressed and the choice is dropped as Cancel drops it.
+bool TForm3::CloseQuery() {
+  if (ComboBox1.itemIndex == shownPosition) return true;
+  const int position = ComboBox1.itemIndex;
+  const bool listed = position >= 0 && position < static_cast<int>(ComboBox1.items.size());
+  if (Button1.enabled && listed &&
+      Application.ShowMessageBox("Use " + ComboBox1.items[position] + " for the device?", caption,
+                                 MessageBoxYesNo | MessageBoxIconWarning) == MessageAnswerYes) {
+    Button1Click();
+  } else {
+    Button2Click();
+  }
+  return false;
 }
 
 // The two lists stay in step: position p of ComboBox1 describes the port named at p of ComboBox2.

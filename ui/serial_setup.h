@@ -20,7 +20,11 @@ class TForm3 : public TForm {
   void FormShow();
   void Button1Click();
   void Button2Click();
+  bool CloseQuery();
   void FillPortLists();
   int16_t PortListPosition(int16_t portIndex);
   int16_t PortIndexAtPosition(int16_t position);
+
+ private:
+  int16_t shownPosition = 0;  // the list's position of the configured port
 };

@@ -196,6 +196,7 @@ FormWindow* CreateFormWindow(TForm& form) {
   auto* window = new FormWindow;
   window->setObjectName(ToQString(form.name));
   window->onCloseRequest = [&form] { RunHandler([&form] { form.Close(); }); };
+  window->onReturn = [&form] { RunHandler([&form] { form.ReturnPressed(); }); };
   // Left and Top say where the window is on screen, also after the user has moved it; nothing
   // needs redrawing for that.
   window->onMoved = [&form, window] {

@@ -31,6 +31,16 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   onCloseRequest();
 }
 
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter || event->isAutoRepeat() || !onReturn) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  onReturn();
+}
+
 void FormWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (onMoved) onMoved();

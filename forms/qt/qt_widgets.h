@@ -24,9 +24,12 @@ class FormWindow : public QWidget {
   std::function<void()> onCloseRequest;
   // The user or the window manager moved the window; it is now at pos(), frame included.
   std::function<void()> onMoved;
+  // Return or Enter that the focused control left to its window.
+  std::function<void()> onReturn;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 };
 

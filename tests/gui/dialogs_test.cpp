@@ -1,11 +1,15 @@
 // The port setup dialog over a small fake device tree, its reading of port names, and the version
 // dialog with its caption and catalogue lines.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -63,6 +67,24 @@ class Dialogs : public GuiTest {
     backend->ActionOf(Form1->S1)->trigger();
     ASSERT_TRUE(Widget(*Form3).isVisible());
   }
+  // A key pressed where the dialog has the keyboard.
+  void Key(int key) {
+    QApplication::processEvents();
+    QWidget* focused = Widget(*Form3).focusWidget();
+    ASSERT_NE(focused, nullptr) << "nothing in the dialog has the keyboard";
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(focused, &press);
+  }
+  // Answers the next message box with the button given once its own loop runs; its text, or
+  // empty when none came.
+  void AnswerNextBox(QMessageBox::StandardButton answer, QString& text) {
+    QTimer::singleShot(0, [answer, &text] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      text = box->text();
+      box->button(answer)->click();
+    });
+  }
   QStringList Items(const TControl& combo) {
     QStringList items;
     auto& widget = As<QComboBox>(combo);
@@ -110,6 +132,65 @@ TEST_F(Dialogs, CancelUndoesTheChoiceAndKeepsThePort) {
   EXPECT_EQ(TheProgramPort().device.configured, 32);
   EXPECT_EQ(TheProgramPort().device.opened, opened);
   EXPECT_EQ(As<QComboBox>(Form3->ComboBox1).currentIndex(), 1);
+  EXPECT_FALSE(Widget(*Form3).isVisible());
+}
+
+// The operator's keyboard: at every show the port list has it, so that Down and Up choose a port,
+// and Return there presses Ok (Tab and Return on Ok the first time, as an operator would).
+TEST_F(Dialogs, EachShowGivesThePortListTheKeyboardAndReturnThereTakesTheChoice) {
+  FakePorts();
+  StartVariant(WindowVariant::Updater);
+  TheProgramPort().device.configured = 0;
+  OpenSetup();
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Form3->ComboBox1.itemIndex, 1);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(TheProgramPort().device.configured, 32) << "Ok took COM33";
+  EXPECT_FALSE(Widget(*Form3).isVisible());
+
+  OpenSetup();
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Form3->ComboBox1.itemIndex, 0) << "the second show's list takes the arrows too";
+  Key(Qt::Key_Return);
+  EXPECT_EQ(TheProgramPort().device.configured, 0) << "Return in the list pressed Ok";
+  EXPECT_FALSE(Widget(*Form3).isVisible());
+}
+
+TEST_F(Dialogs, ReturnInThePortListPressesNoDisabledOk) {
+  FakePorts();
+  StartVariant(WindowVariant::Updater);
+  TheProgramPort().device.configured = 0;
+  OpenSetup();
+  Key(Qt::Key_Down);
+  Form3->Button1.SetEnabled(false);  // as while an update runs
+  Key(Qt::Key_Return);
+  EXPECT_EQ(TheProgramPort().device.configured, 0);
+  EXPECT_TRUE(Widget(*Form3).isVisible());
+}
+
+// Closing the dialog by its window (Alt+F4, the close button) with another port chosen asks
+// whether to take it; unchanged, it closes without a question.
+TEST_F(Dialogs, ClosingTheDialogWithAnotherPortChosenAsksWhetherToTakeIt) {
+  FakePorts();
+  StartVariant(WindowVariant::Updater);
+  for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    TheProgramPort().device.configured = 0;
+    OpenSetup();
+    Key(Qt::Key_Down);
+    QString asked;
+    AnswerNextBox(answer, asked);
+    Widget(*Form3).close();
+    EXPECT_TRUE(asked.contains("COM33")) << asked.toStdString();
+    EXPECT_EQ(TheProgramPort().device.configured, answer == QMessageBox::Yes ? 32 : 0);
+    EXPECT_FALSE(Widget(*Form3).isVisible());
+  }
+  OpenSetup();
+  QString asked;
+  AnswerNextBox(QMessageBox::Yes, asked);
+  Widget(*Form3).close();
+  QApplication::processEvents();
+  EXPECT_TRUE(asked.isEmpty()) << "nothing to ask: " << asked.toStdString();
   EXPECT_FALSE(Widget(*Form3).isVisible());
 }
 
