@@ -357,6 +357,20 @@ const Args FirstBlockRelease{"--release", "First block",   "--skip-start",
 const DeviceFaultCase DeviceFaultCases[] = {
   {"RefusalAndKInOneAnswer", UPDATER_CLI, With(Device254, {"--n-then-k", "3"}), 0,
    " Program Ok ", "", {&Chip254}},
+  // A late duplicate K of the last program frame while the fix block arrives, and the fix block
+  // refused: the refusal is no longer taken for the next frame's.
+  {"LateDuplicateKBeforeARefusedFixBlock", LOADER_CLI,
+   With(Device72, {"--pace", "115200", "--late-ack", "163:66", "--refuse", "164"}), 0,
+   "Successfully updated", "", {&Chip72}},
+  {"LateRefusalOfTheFixBlock", LOADER_CLI, With(Device72, {"--pace", "115200", "--late-n", "164:3"}),
+   0, "Successfully updated", "", {&Chip72}},
+  {"LateDuplicateKOnALineWithoutWireTime", UPDATER_CLI,
+   With(Device254, {"--late-ack", "20:1", "--refuse", "21"}), 0, " Program Ok ", "", {&Chip254}},
+  // A page erase behind a 16 ms adapter answers later than a stray K: one slow answer decides
+  // nothing about the line, and a refusal ten frames later is still sent again in order.
+  {"SlowPageEraseBehindAnAdapter", UPDATER_CLI,
+   With(Device254, {"--pace", "115200", "--adapter-latency", "16", "--late-ack", "24:1",
+                    "--refuse", "30"}), 0, " Program Ok ", "", {&Chip254}},
   {"StaleKBeforeTheIdentification", UPDATER_CLI, With(Device72, {"--stale-k"}), 0,
    " Program Ok ", "", {&Chip72}},
   {"EchoingLine", UPDATER_CLI, With(Device254, {"--echo"}), 1,
