@@ -1,7 +1,7 @@
 // kestrel-soak: the fault soak from the command line. Exit status 0 when no run crashed, hung,
-// claimed a false success, wrote into a bootloader, left a device that cannot start, told two
-// stories, ended otherwise than its fault leads to, ignored a stop or left a device that a second
-// run did not recover.
+// claimed a false success, wrote into a bootloader, left a device that cannot start, programmed a
+// row twice with other data, told two stories, ended otherwise than its fault leads to, ignored a
+// stop or left a device that a second run did not recover.
 #include <signal.h>
 
 #include <cstdio>
@@ -22,21 +22,27 @@ each run with one fault: refusals, silence, noise, a byte dropped, changed or do
 in either direction, a late duplicate K, an N that arrives as K, N and K in one answer, a line
 that echoes, a stale K before the first identification, a production line whose second device's
 preparation byte is 0x4B, a skip range over the first block, a vanishing device, a stop request
-(SIGINT), a kill (SIGKILL), or a reader of the CLI's output that goes away. After a stop, a kill
-or a vanished device (which comes back) the CLI runs again at once on the same single device,
-which must then hold the image. Run i's build, device and fault follow from the seed and i alone.
-Every run is checked: it ends within its bound and never by a signal it was not sent, its exit
-status and last text agree, it ends as its fault leads to, a success is claimed only over memory
-equal to the image (an N that arrives as K aside: nothing can tell it from a real K), the
-bootloader is never written and the reset vector leads into it. The exit status is 1 when any
-check fails.
+(SIGINT), a kill (SIGKILL), a reader of the CLI's output that goes away, a refusal that comes late
+behind a stray K, slow erases behind a USB adapter of 2, 8 or 16 ms with a late doubled K and a
+refusal after them, or a doubled K or N in one adapter burst; the timed faults strike at a chosen
+kind of place (mid-page, a page start, the last loop frame, the fix block, the first or last
+EEPROM frame, next to a skip range). The device keeps flash as the chips do and erases it at a
+unit's start or at the first touch, drawn per run. After a stop, a kill or a vanished device
+(which comes back) the CLI runs again at once on the same single device, which must then hold
+the image. Run i's build, device and fault follow from the seed and i alone. Every run is
+checked: it ends within its bound and never by a signal it was not sent, its exit status and last
+text agree, it ends as its fault leads to, a success is claimed only over memory equal to the
+image (an N that arrives as K aside: nothing can tell it from a real K), no row is programmed
+twice with other data without an erase, the bootloader is never written and the reset vector
+leads into it. The exit status is 1 when any check fails.
 
   --runs N          number of runs (default 100 unless --seconds is given)
   --seconds S       start runs until S seconds have passed
   --seed S          seed of the soak (default 1)
   --first I         number of the first run (default 0): --first 17 --runs 1 repeats run 17
   --jobs J          runs at a time (default 2)
-  --kinds K,...     only these fault kinds, e.g. late-ack,refusal-to-k
+  --kinds K,...     only these fault kinds, e.g. late-ack,refusal-to-k or
+                    late-n,slow-answer,doubled-burst
   --pace BAUD       the wire timing of the paced half of the runs (default 115200; 0: none)
   --bound S         seconds a run may take before it counts as hung (default 60)
   --programs DIR    a build folder holding device/kestrel-device and kestrel-<build>-cli

@@ -110,7 +110,8 @@ void SoakTally::Add(const RunPlan& plan, const RunObservation& run, const Verdic
 void SoakTally::AddFlashFindings(const RunPlan& plan, const Verdict& verdict) {
   const size_t paced = plan.paced ? 1 : 0;
   const bool succeeded = verdict.claimedSuccess && verdict.memoryCorrect;
-  const bool falseSuccess = verdict.falseSuccess || verdict.strayFalseSuccess;
+  // An N that arrives as K is told apart in the table of stray answers.
+  const bool falseSuccess = verdict.falseSuccess;
   if (plan.place) {
     PlaceTally& place = places[static_cast<size_t>(*plan.place)];
     ++place.runs[paced];
@@ -143,7 +144,7 @@ std::string SoakTally::FlashTables() const {
   std::snprintf(row, sizeof row, "  %-44s %6d  %6d\n", "with other data (their AND: a finding)",
                 reprogramming.changedRuns, reprogramming.changedRows);
   table += row;
-  table += "\nErase rule of the bootloader    runs  false successes\n";
+  table += "\nErase rule of the bootloader    runs  false successes (an N as K aside)\n";
   const char* const rules[2] = {"at a unit's start", "at the first touch"};
   for (size_t i = 0; i < 2; ++i) {
     std::snprintf(row, sizeof row, "  %-28s %6d  %15d\n", rules[i], eraseRules.runs[i],

@@ -26,7 +26,6 @@ DeviceRecord MakeDeviceRecord(const DeviceProfile& profile, const FlashTimeChoic
   const size_t flashBytes = static_cast<size_t>(layout.flashUnits) * layout.addressUnit;
   device.flash.assign(flashBytes, -1);
   device.flashKeyAddress.assign(flashBytes, 0);
-  device.rowProgrammings.assign(flashBytes / static_cast<size_t>(layout.rowBytes), 0);
   device.unitErasedInSession.assign(flashBytes / static_cast<size_t>(layout.eraseBytes), false);
   device.eeprom.assign(static_cast<size_t>(layout.eepromBytes), -1);
   return device;

@@ -49,7 +49,6 @@ struct DeviceRecord {
   // the device starts erased).
   std::vector<int16_t> flash;
   std::vector<uint8_t> flashKeyAddress;   // low 8 bits of the start of the frame of each byte
-  std::vector<uint8_t> rowProgrammings;   // per row: programmings since its last erase, up to 255
   std::vector<bool> unitErasedInSession;  // per erase unit: erased since programming mode began
   std::vector<uint32_t> reprogrammedAddresses;  // the first address of each row programmed again
   std::vector<int16_t> eeprom;

@@ -1,4 +1,4 @@
-// Erasing and programming the simulated flash.
+// Erasing and programming the simulated flash, byte by byte.
 #include "device/flash_memory.h"
 
 #include <algorithm>
@@ -9,15 +9,10 @@ namespace {
 
 using std::chrono::microseconds;
 
-constexpr uint8_t MostProgrammings = 255;
-
 void EraseUnit(DeviceRecord& device, size_t unit) {
   const size_t unitBytes = static_cast<size_t>(device.layout.eraseBytes);
-  const size_t rowBytes = static_cast<size_t>(device.layout.rowBytes);
   const size_t first = unit * unitBytes;
   std::fill_n(device.flash.begin() + static_cast<ptrdiff_t>(first), unitBytes, -1);
-  std::fill_n(device.rowProgrammings.begin() + static_cast<ptrdiff_t>(first / rowBytes),
-              unitBytes / rowBytes, 0);
   device.unitErasedInSession[unit] = true;
   ++device.counts.erasedUnits;
 }
@@ -84,8 +79,6 @@ microseconds ProgramRow(DeviceRecord& device, size_t row, size_t first, size_t e
         static_cast<uint32_t>(row * static_cast<size_t>(device.layout.rowBytes) /
                               static_cast<size_t>(device.layout.addressUnit)));
   }
-  uint8_t& programmings = device.rowProgrammings[row];
-  programmings = std::min<uint8_t>(programmings + 1, MostProgrammings);
   const size_t block = static_cast<size_t>(device.layout.writeBlockBytes);
   return device.flashTimes.write * static_cast<int>((end - first + block - 1) / block);
 }

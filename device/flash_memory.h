@@ -1,6 +1,5 @@
-// The program flash of a simulated chip as the chip has it: erase units that read 0xFF once
-// erased, rows whose programming can only clear bits, the time each erase and write keeps the chip
-// busy, and the record of rows programmed again without an erase in between.
+// A simulated chip's program flash as the chip has it: erase units, programming that only clears
+// bits, the time each erase and write takes, and the rows programmed again without an erase.
 #pragma once
 
 #include <chrono>

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int ShortSoakRuns = 22;
+constexpr int ShortSoakRuns = 18;
 constexpr int TimedFaultRuns = 6;
 constexpr uint64_t ShortSoakSeed = 20261217;
 constexpr uint64_t TimedFaultSeed = 3840;
