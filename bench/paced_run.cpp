@@ -96,8 +96,11 @@ BenchFolder MakeBenchFolder(const char* name) {
 double TimedRun(const BenchImage& c, const BenchFolder& folder,
                 const std::vector<std::string>& deviceArgs, std::vector<std::string> cli) {
   const std::string& dir = folder.dir;
+  // The device writes its flash at once: the run measures the updater against the wire, not the
+  // chip's erase and write times.
   std::vector<std::string> device{
-      KESTREL_DEVICE, "--pace", "115200", "--link", "COM1", "--summary", dir + "/summary.json"};
+      KESTREL_DEVICE,  "--pace", "115200", "--erase-time", "0",         "--write-time",       "0",
+      "--eeprom-time", "0",      "--link", "COM1",         "--summary", dir + "/summary.json"};
   device.insert(device.end(), c.deviceArgs.begin(), c.deviceArgs.end());
   device.insert(device.end(), deviceArgs.begin(), deviceArgs.end());
   std::filesystem::remove(dir + "/ports/com1");

@@ -23,8 +23,11 @@ constexpr int64_t BitsPerByte = 11;
 constexpr int64_t FastestLinePercent = 90;
 // A run whose device answers slower than its family's longest answer keeps twice its slowest.
 constexpr auto MaxAnswerBound = std::chrono::milliseconds(ReplyWaitMs);
-// Early answers in a row that nothing contradicted before the link is taken to have no wire time.
-constexpr int EarlyAnswersToTrust = 3;
+// Answers in a row that come before their frame could have crossed the line (and that nothing
+// contradicted) before the link is taken to have no wire time, and answers in a row that come
+// after it before it is taken to have wire time again: one slow answer (a page erase on a device
+// with its own USB port) or one stray decides nothing.
+constexpr int AnswersToJudgeTheLine = 3;
 
 }  // namespace
 
@@ -114,9 +117,11 @@ FrameSender::Step FrameSender::Exchange(size_t index) {
     }
     const Clock::time_point readEnd = link.Now();
     if (readEnd >= earliest) {
-      answersEarly_ = false;
       earlyStreak_ = 0;
+      if (++timelyStreak_ >= AnswersToJudgeTheLine) answersEarly_ = false;
       longestAnswer_ = std::max(longestAnswer_, readEnd - (sentAt + wire));
+    } else {
+      timelyStreak_ = 0;
     }
     taken = true;
     return true;
@@ -147,7 +152,8 @@ FrameSender::Step FrameSender::Exchange(size_t index) {
     if (refused) return Decide(index, refusedAt);
     if (taken) return {FrameResult::Taken};
     if (held && link.Now() >= holdUntil) {
-      if (++earlyStreak_ >= EarlyAnswersToTrust) answersEarly_ = true;
+      timelyStreak_ = 0;
+      if (++earlyStreak_ >= AnswersToJudgeTheLine) answersEarly_ = true;
       return {FrameResult::Taken};
     }
   }

@@ -88,7 +88,8 @@ class FrameSender {
   Clock::duration longestAnswer_{};
   int attempt_ = 0;  // refusals of the frame in hand
   // Over a link without wire time every K comes sooner than the line could carry its frame; after
-  // a few such answers that nothing contradicted they are taken at once, until one comes in time.
+  // a few such answers that nothing contradicted they are taken at once, until a few come in time.
   int earlyStreak_ = 0;
+  int timelyStreak_ = 0;
   bool answersEarly_ = false;
 };

@@ -98,6 +98,9 @@ void FakeLink::AnswerFrame(const Bytes& frame) {
       case Fault::DoubledAck:
         Store(frame);
         return Arrive({Ack, Ack});
+      case Fault::SlowAck:
+        Store(frame);
+        return Arrive({Ack}, std::chrono::microseconds(f.delayUs));
     }
   }
   Store(frame);

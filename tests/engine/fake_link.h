@@ -26,6 +26,7 @@ enum class Fault : uint8_t {
   StrayKThenRefuse,
   StrayKThenLateRefusal,
   DoubledAck,
+  SlowAck,  // the K comes `delayUs` after the frame: a page erase
 };
 
 // What the device does to the checked frame of the given index (0 the first after the programming-
@@ -34,7 +35,7 @@ struct FrameFault {
   Fault fault;
   int frame;
   int times = 1;
-  int delayUs = 1000;  // StrayKThenLateRefusal: from the stray K to the refusal
+  int delayUs = 1000;  // StrayKThenLateRefusal: from the stray K to the refusal; SlowAck
 };
 
 class FakeLink : public Link {

@@ -285,6 +285,21 @@ TEST_F(UnitResend, EarlyAnswersAreTakenAtOnceAfterAFew) {
   EXPECT_LT(link.Elapsed(), 3 * 80ms + 17 * 5ms);
 }
 
+// A device with its own USB port that erases a page now and then answers that frame after its
+// wire time: one slow answer does not make the link paced again, and the frames after it are not
+// held.
+TEST_F(UnitResend, OneSlowAnswerKeepsAnswersTakenAtOnce) {
+  link.baud = 4800;
+  for (int page = 8; page < 40; page += 8) link.faults.push_back({Fault::SlowAck, page, 1, 40000});
+  FrameSender sender(run);
+  const std::vector<Bytes> frames = Frames(40);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(sender.Send({frames[i], FrameKind::Program, i / 8}), FrameResult::Taken);
+  }
+  // Three holds, four slow answers of 40 ms, 1 ms for every other frame.
+  EXPECT_LT(link.Elapsed(), 3 * 80ms + 4 * 45ms + 33 * 5ms);
+}
+
 // One early K that nothing contradicted is no proof that the line has no wire time: a frame
 // later, the device's late refusal is still sent again in order.
 TEST_F(UnitResend, OneUncontradictedEarlyAnswerDecidesNothing) {
