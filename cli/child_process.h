@@ -25,6 +25,12 @@ long ReadChild(int child, ChildPipe pipe, char* buffer, long size);
 ChildExit WaitChild(int child, void (*ended)(long processId));
 // The child's process id, for the stop signals to reach it.
 long ChildProcessId(int child);
+// Asks the child to stop between two frames (where the platform cannot ask one child alone, it
+// ends it); KillChild ends it at once.
+void StopChild(int child);
+void KillChild(int child);
+// Closes what is left of one child that has been waited for; its number stays unused.
+void ForgetChild(int child);
 // Closes what is left of every child (they must have been waited for): the state at start.
 void ForgetChildren();
 

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "cli/child_process.h"
@@ -27,8 +29,11 @@ struct Child {
   int report = -1;
 };
 
+// A station starts children while threads read and wait for others: the table is read and
+// changed under its lock, and a child keeps its place (a deque) while others are added.
 struct ChildState {
-  std::vector<Child> children;
+  std::mutex mutex;
+  std::deque<Child> children;
 };
 
 ChildState state;
@@ -46,8 +51,17 @@ long ReadFrom(int fd, char* buffer, long size) {
   }
 }
 
-bool ValidChild(int child) {
-  return child >= 0 && child < static_cast<int>(state.children.size());
+// The child's entry as it stands; pid -1 for none.
+Child ChildAt(int child) {
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  if (child < 0 || child >= static_cast<int>(state.children.size())) return Child{};
+  return state.children[static_cast<size_t>(child)];
+}
+
+void CloseChild(Child& child) {
+  CloseDescriptor(child.output);
+  CloseDescriptor(child.report);
+  child.pid = -1;
 }
 
 }  // namespace
@@ -102,23 +116,24 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
   }
   child.output = output[0];
   child.report = report[0];
+  const std::lock_guard<std::mutex> lock(state.mutex);
   state.children.push_back(child);
   return static_cast<int>(state.children.size()) - 1;
 }
 
 long ReadChild(int child, ChildPipe pipe, char* buffer, long size) {
-  if (!ValidChild(child)) return 0;
-  const Child& c = state.children[child];
+  const Child c = ChildAt(child);
+  if (c.pid < 0) return 0;
   return ReadFrom(pipe == ChildPipe::Output ? c.output : c.report, buffer, size);
 }
 
 ChildExit WaitChild(int child, void (*ended)(long processId)) {
   ChildExit result;
-  if (!ValidChild(child) || state.children[child].pid < 0) {
+  const pid_t pid = ChildAt(child).pid;
+  if (pid < 0) {
     result.text = "not started";
     return result;
   }
-  const pid_t pid = state.children[child].pid;
   // An ended child keeps its id until it is reaped: first wait without reaping.
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
@@ -144,14 +159,29 @@ ChildExit WaitChild(int child, void (*ended)(long processId)) {
 }
 
 long ChildProcessId(int child) {
-  return ValidChild(child) ? state.children[child].pid : -1;
+  return ChildAt(child).pid;
+}
+
+void StopChild(int child) {
+  const pid_t pid = ChildAt(child).pid;
+  if (pid > 0) kill(pid, SIGTERM);
+}
+
+void KillChild(int child) {
+  const pid_t pid = ChildAt(child).pid;
+  if (pid > 0) kill(pid, SIGKILL);
+}
+
+void ForgetChild(int child) {
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  if (child >= 0 && child < static_cast<int>(state.children.size())) {
+    CloseChild(state.children[static_cast<size_t>(child)]);
+  }
 }
 
 void ForgetChildren() {
-  for (Child& child : state.children) {
-    CloseDescriptor(child.output);
-    CloseDescriptor(child.report);
-  }
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  for (Child& child : state.children) CloseChild(child);
   state.children.clear();
 }
 

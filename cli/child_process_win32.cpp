@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "cli/child_process.h"
@@ -21,8 +23,11 @@ struct Child {
   HANDLE report = nullptr;
 };
 
+// A station starts children while threads read and wait for others: the table is read and
+// changed under its lock, and a child keeps its place (a deque) while others are added.
 struct ChildState {
-  std::vector<Child> children;
+  std::mutex mutex;
+  std::deque<Child> children;
 };
 
 ChildState state;
@@ -70,8 +75,17 @@ long ReadFrom(HANDLE pipe, char* buffer, long size) {
   return static_cast<long>(got);
 }
 
-bool ValidChild(int child) {
-  return child >= 0 && child < static_cast<int>(state.children.size());
+// The child's entry as it stands; no process for none.
+Child ChildAt(int child) {
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  if (child < 0 || child >= static_cast<int>(state.children.size())) return Child{};
+  return state.children[static_cast<size_t>(child)];
+}
+
+void CloseChild(Child& child) {
+  CloseIfOpen(child.output);
+  CloseIfOpen(child.report);
+  CloseIfOpen(child.process);
 }
 
 }  // namespace
@@ -113,13 +127,14 @@ int StartChild(const std::string& program, const std::vector<std::string>& args,
     return -1;
   }
   CloseHandle(process.hThread);
+  const std::lock_guard<std::mutex> lock(state.mutex);
   state.children.push_back({process.hProcess, process.dwProcessId, outputReader, reportReader});
   return static_cast<int>(state.children.size()) - 1;
 }
 
 long ReadChild(int child, ChildPipe pipe, char* buffer, long size) {
-  if (!ValidChild(child)) return 0;
-  const Child& c = state.children[child];
+  const Child c = ChildAt(child);
+  if (c.process == nullptr) return 0;
   return ReadFrom(pipe == ChildPipe::Output ? c.output : c.report, buffer, size);
 }
 
@@ -127,15 +142,16 @@ long ReadChild(int child, ChildPipe pipe, char* buffer, long size) {
 // exit code (an exception's code such as 0xC0000005, or the code given to TerminateProcess).
 ChildExit WaitChild(int child, void (*ended)(long processId)) {
   ChildExit result;
-  if (!ValidChild(child) || state.children[child].process == nullptr) {
+  const Child c = ChildAt(child);
+  HANDLE process = c.process;
+  if (process == nullptr) {
     result.text = "not started";
     return result;
   }
-  HANDLE process = state.children[child].process;
   DWORD code = 0;
   const DWORD waited = WaitForSingleObject(process, INFINITE);
   // The id stays the child's while this program holds its handle (until ForgetChildren).
-  ended(static_cast<long>(state.children[child].id));
+  ended(static_cast<long>(c.id));
   if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) {
     result.text = "lost (error " + std::to_string(GetLastError()) + ")";
     return result;
@@ -150,15 +166,30 @@ ChildExit WaitChild(int child, void (*ended)(long processId)) {
 }
 
 long ChildProcessId(int child) {
-  return ValidChild(child) ? static_cast<long>(state.children[child].id) : -1;
+  const Child c = ChildAt(child);
+  return c.process != nullptr ? static_cast<long>(c.id) : -1;
+}
+
+// The children share one stop channel: a stop of one port ends its process.
+void StopChild(int child) {
+  KillChild(child);
+}
+
+void KillChild(int child) {
+  const Child c = ChildAt(child);
+  if (c.process != nullptr) TerminateProcess(c.process, 1);
+}
+
+void ForgetChild(int child) {
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  if (child >= 0 && child < static_cast<int>(state.children.size())) {
+    CloseChild(state.children[static_cast<size_t>(child)]);
+  }
 }
 
 void ForgetChildren() {
-  for (Child& child : state.children) {
-    CloseIfOpen(child.output);
-    CloseIfOpen(child.report);
-    CloseIfOpen(child.process);
-  }
+  const std::lock_guard<std::mutex> lock(state.mutex);
+  for (Child& child : state.children) CloseChild(child);
   state.children.clear();
 }
 

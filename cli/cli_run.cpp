@@ -21,6 +21,8 @@
 #include "cli/record_file.h"
 #include "cli/run_figures.h"
 #include "cli/screen_log.h"
+#include "cli/station_child.h"
+#include "cli/station_run.h"
 #include "cli/stop_signals.h"
 #include "cli/text_output.h"
 #include "engine/port_link.h"
@@ -173,9 +175,14 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   UpdateSession session(line, events, images, sessionOptions, &pending);
   presenter->Follow(session);
   bool recordLost = false;
-  RunFigures figures(session, port.device, RecordWriter(program, options.record, err, recordLost),
+  // A station's attempt hands its records and its course to the station, which keeps the file.
+  StationReporter reporter(session, out);
+  RunFigures figures(session, port.device,
+                     options.stationChild ? reporter.RecordSender()
+                                          : RecordWriter(program, options.record, err, recordLost),
                      &line);
   StopButton stop(session, *presenter);
+  if (options.stationChild) events.Add(reporter);
   events.Add(figures);
   events.Add(*presenter);
   events.Add(stop);
@@ -201,6 +208,9 @@ int RunOnePort(const std::string& program, WindowVariant variant, const CliOptio
   }
   const bool succeeded = failure.empty() && RunSucceeded(session);
   FinishScreenLog();
+  if (options.stationChild) {
+    reporter.Ended(succeeded, failure.empty() ? OutcomeWords(outcome) : failure);
+  }
   if (!failure.empty()) err << program << ": " << failure << '\n';
   const std::string cause = FailureCause(outcome, session.Device());
   if (!cause.empty()) err << program << ": " << cause << '\n';
@@ -243,7 +253,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 2;
   }
   if (options.action == CliAction::Help) {
-    out << UsageText(program, WindowName(variant));
+    out << (options.station ? StationUsageText(program) : UsageText(program, WindowName(variant)));
     return 0;
   }
   if (options.action == CliAction::Version) {
@@ -266,7 +276,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
   }
   int status = 0;
-  if (options.ports.size() > 1) {
+  if (options.station) {
+    status = RunStation(argc > 0 ? argv[0] : program, variant, options, out, err, terminal);
+  } else if (options.ports.size() > 1) {
     std::vector<std::string> passOn = options.sessionArgs;
     if (!options.record.empty()) passOn.insert(passOn.begin(), {"--record", options.record});
     status = RunPorts(argc > 0 ? argv[0] : program, options.ports, passOn, out, err);

@@ -16,6 +16,7 @@ constexpr ValueOption PortOption{"--port", "--port needs a port (COMn or a devic
 constexpr ValueOption RecordOption{"--record", "--record needs a file"};
 constexpr ValueOption ChannelOption{ReportChannelOption, "--report-channel needs a number"};
 constexpr ValueOption StopOption{StopChannelOption, "--stop-channel needs a number"};
+constexpr ValueOption StationNameOption{"--station-name", "--station-name needs a name"};
 
 // The value of `--name VALUE` or `--name=VALUE` at argv[i]; false when argv[i] is another option.
 // A missing or empty value sets the option's error.
@@ -44,11 +45,47 @@ bool ParseChannel(const std::string& text, long& channel) {
   return end != text.c_str() && *end == 0 && channel >= 0;
 }
 
+bool HasArgument(int argc, const char* const* argv, const std::string& wanted) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == wanted) return true;
+  }
+  return false;
+}
+
+// --watch takes a filter when the next argument is not an option.
+bool TakeWatch(int argc, const char* const* argv, int& i, CliOptions& options) {
+  const std::string arg = argv[i];
+  if (arg.rfind("--watch=", 0) == 0) {
+    options.watchFilter = arg.substr(8);
+  } else if (arg != "--watch") {
+    return false;
+  } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+    options.watchFilter = argv[++i];
+  }
+  options.watch = true;
+  return true;
+}
+
+// The station's own options make sense only with --station, and a station needs ports.
+std::string StationError(const CliOptions& options) {
+  if (!options.station) {
+    if (options.watch) return "--watch needs --station";
+    if (!options.stationName.empty()) return "--station-name needs --station";
+    if (options.bellOnPass) return "--bell-on-pass needs --station";
+    return "";
+  }
+  if (options.action != CliAction::Run) return "";
+  if (options.ports.empty() && !options.watch) return "--station needs --port PORT or --watch";
+  return "";
+}
+
 }  // namespace
 
 CliOptions ParseCliOptions(int argc, const char* const* argv, const SessionOptions& session) {
   CliOptions options;
   options.session = session;
+  // `--station --help` and `--help --station` both tell the station's help.
+  options.station = HasArgument(argc, argv, "--station");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -63,8 +100,20 @@ CliOptions ParseCliOptions(int argc, const char* const* argv, const SessionOptio
       options.action = CliAction::ListPorts;
       continue;
     }
+    if (arg == "--station") continue;
+    if (arg == "--bell-on-pass") {
+      options.bellOnPass = true;
+      continue;
+    }
+    if (arg == StationChildOption) {
+      options.stationChild = true;
+      continue;
+    }
+    if (TakeWatch(argc, argv, i, options)) continue;
     std::string value;
-    if (TakeValue(PortOption, argc, argv, i, value, options.error)) {
+    if (TakeValue(StationNameOption, argc, argv, i, value, options.error)) {
+      options.stationName = value;
+    } else if (TakeValue(PortOption, argc, argv, i, value, options.error)) {
       if (options.error.empty()) options.ports.push_back(value);
     } else if (TakeValue(RecordOption, argc, argv, i, value, options.error)) {
       if (options.error.empty() && !options.record.empty()) options.error = "--record given twice";
@@ -84,6 +133,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv, const SessionOptio
     }
     if (!options.error.empty()) return options;
   }
+  options.error = StationError(options);
   return options;
 }
 

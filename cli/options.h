@@ -1,6 +1,6 @@
 // The command line of the CLI programs: --port PORT (once or once per port), --record FILE,
-// --list-ports, --help and --version, parsed into what to do, with an error text instead of an
-// exception for every mistake.
+// --list-ports, --station with its options, --help and --version, parsed into what to do, with an
+// error text instead of an exception for every mistake.
 #pragma once
 
 #include <string>
@@ -23,6 +23,15 @@ struct CliOptions {
   // Where a per-port run learns of the stops of the program that started it, on a platform whose
   // stops do not reach it otherwise; -1 for none.
   long stopChannel = -1;
+  // A station: serves its ports until stopped (--station, --watch [FILTER], --station-name,
+  // --bell-on-pass).
+  bool station = false;
+  bool watch = false;
+  std::string watchFilter;  // usb:VID:PID or a name pattern; empty for every port
+  std::string stationName;  // empty for the host name
+  bool bellOnPass = false;
+  // A run started by a station for one attempt on one port: machine lines on its output.
+  bool stationChild = false;
   std::string error;  // why the command line is not usable; empty when it is
 };
 
@@ -32,6 +41,7 @@ CliOptions ParseCliOptions(int argc, const char* const* argv, const SessionOptio
 // The options that hand a per-port run its channels; not for operators.
 constexpr const char* ReportChannelOption = "--report-channel";
 constexpr const char* StopChannelOption = "--stop-channel";
+constexpr const char* StationChildOption = "--station-child";
 
 // The --help text of a program, for the window variant it runs (Updater, Upgrade or Loader).
 std::string UsageText(const std::string& program, const std::string& windowName);

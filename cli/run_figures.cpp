@@ -22,14 +22,6 @@ namespace {
 // own.
 constexpr const char* PassedOverText = "passed over: written earlier in this run";
 
-// The chip's name as its status text gives it: "Found 18F26k80" names 18F26k80.
-std::string ChipName(const ChipInfo* chip) {
-  if (chip == nullptr) return "";
-  const std::string text = chip->statusText;
-  const std::string found = "Found ";
-  return text.rfind(found, 0) == 0 ? text.substr(found.size()) : text;
-}
-
 int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks) {
   int32_t bytes = 0;
   for (const ProgramBlock& block : blocks) {
@@ -39,6 +31,15 @@ int32_t PlannedBytes(const std::vector<ProgramBlock>& blocks) {
 }
 
 }  // namespace
+
+// The chip's name as its status text gives it: "Found 18F26k80" names 18F26k80.
+std::string ChipNameOf(int chipCode) {
+  const ChipInfo* chip = FindChip(chipCode);
+  if (chip == nullptr) return "";
+  const std::string text = chip->statusText;
+  const std::string found = "Found ";
+  return text.rfind(found, 0) == 0 ? text.substr(found.size()) : text;
+}
 
 RunFigures::RunFigures(const UpdateSession& session, const DevicePort& port, DeviceEnded onEnded,
                        MeasuredLink* line)
@@ -142,7 +143,7 @@ void RunFigures::EndDevice() {
   record.build = DisplayIdentity();
   record.buildDate = BuildDate();
   record.chipCode = found.chipCode;
-  record.chip = ChipName(FindChip(found.chipCode));
+  record.chip = ChipNameOf(found.chipCode);
   record.printIndex = found.printIndex;
   record.board = PrintName(found.printIndex);
   record.preparationCode = found.preparationCode;

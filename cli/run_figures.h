@@ -15,6 +15,9 @@
 class DevicePort;
 class UpdateSession;
 
+// The chip's name as the build knows it ("18F26k80"); empty for a chip it does not know.
+std::string ChipNameOf(int chipCode);
+
 // Called when a found device's run has ended, with its record.
 using DeviceEnded = std::function<void(const DeviceRecord&)>;
 

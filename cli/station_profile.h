@@ -1,0 +1,14 @@
+// The locked profile of a station: the build it is, and the images it carries with their
+// checksums, said once at its start. Nothing on the command line changes what a station writes.
+#pragma once
+
+#include <string>
+
+#include "app/identity.h"
+
+// "Kestrel Updater 3.1, built 2026-03-01": the build's title and date in one line.
+std::string ProfileLine(WindowVariant variant);
+// The whole profile: the build line, then one line per carried image (its slot, board,
+// preparation, program and EEPROM bytes and SHA-256 over its program, EEPROM and tail bytes as
+// carried).
+std::string ProfileText(WindowVariant variant);
