@@ -21,12 +21,11 @@ std::string ImageChecksum(const ImageDataSet& image) {
 }  // namespace
 
 std::string ProfileLine(WindowVariant variant) {
-  return WindowTitle(variant) + ", built " + BuildDate();
+  return WindowTitle(variant);
 }
 
 std::string ProfileText(WindowVariant variant) {
-  std::string text = "station profile (locked): " + ProfileLine(variant) + ", " +
-                     DisplayIdentity() + "\n";
+  std::string text = "station profile (locked): " + ProfileLine(variant) + "\n";
   int images = 0;
   for (int i = 0; i < ImageDataSetCount; ++i) {
     const ImageDataSet& image = ImageDataSets[i];

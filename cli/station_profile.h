@@ -6,7 +6,7 @@
 
 #include "app/identity.h"
 
-// "Kestrel Updater 3.1, built 2026-03-01": the build's title and date in one line.
+// The build's title with its identity and date, as its window shows it.
 std::string ProfileLine(WindowVariant variant);
 // The whole profile: the build line, then one line per carried image (its slot, board,
 // preparation, program and EEPROM bytes and SHA-256 over its program, EEPROM and tail bytes as
