@@ -19,14 +19,14 @@ struct StateLook {
   const char* colour;
 };
 constexpr std::array<StateLook, 5> StateLooks{{
-    {"\x1b[90m"},          // waiting: grey
-    {"\x1b[1;30;43m"},     // writing: black on yellow
-    {"\x1b[1;97;42m"},     // pass: white on green
-    {"\x1b[1;97;41m"},     // fail: white on red
-    {"\x1b[2m"},           // gone: faint
+    {"\x1b[90m"},       // waiting: grey
+    {"\x1b[1;30;43m"},  // writing: black on yellow
+    {"\x1b[1;97;42m"},  // pass: white on green
+    {"\x1b[1;97;41m"},  // fail: white on red
+    {"\x1b[2m"},        // gone: faint
 }};
 
-constexpr int KeyWidth = 3;
+constexpr int KeyWidth = 4;
 constexpr int PortWidth = 9;
 constexpr int StateWidth = 9;
 constexpr int DeviceWidth = 26;
@@ -112,7 +112,8 @@ int PortOfKey(char key) {
 
 std::string DashboardScreen(const DashboardFrame& frame, int width, int height) {
   std::string screen = "\x1b[H";
-  const std::string title = "KESTREL STATION " + Clean(frame.station) + "   " + Clean(frame.profile);
+  const std::string title =
+      "KESTREL STATION " + Clean(frame.station) + "   " + Clean(frame.profile);
   screen += ScreenLine("", title, "\x1b[1;7m", "   " + frame.clock, width);
   const std::string shift = ShiftText(frame.shift);
   screen += ScreenLine("", shift, "\x1b[1m", frame.stopping ? "   STOPPING" : "", width);
@@ -159,7 +160,7 @@ std::string EventLine(const std::string& clock, const PortView& port, const Shif
     line.append(1, ' ').append(Clean(port.device));
   }
   if (port.state == PortState::Passed || port.state == PortState::Failed ||
-      (port.state == PortState::Gone && !port.outcome.empty())) {
+      (port.state == PortState::Gone && !port.hint.empty())) {
     line.append(": ").append(Clean(port.outcome));
     if (!port.hint.empty()) line.append(" -- ").append(Clean(port.hint));
     line.append(" (").append(ShiftText(shift)).append(1, ')');

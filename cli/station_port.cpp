@@ -40,8 +40,8 @@ const char* PortStateWord(PortState state) {
 }
 
 const char* AttemptWord(AttemptEnd end) {
-  constexpr std::array<const char*, 6> Words{"none", "unusable", "passed",
-                                             "failed", "stopped", "gone"};
+  constexpr std::array<const char*, 6> Words{"none",   "unusable", "passed",
+                                             "failed", "stopped",  "gone"};
   return Words[static_cast<size_t>(end)];
 }
 
@@ -63,8 +63,16 @@ StationPort::StationPort(std::string name, std::string identity) {
 void StationPort::Appeared(const std::string& identity) {
   if (view_.present) return;
   holding_ = false;
-  view_ = PortView{view_.name, identity.empty() ? view_.identity : identity,
-                   PortState::Waiting, "", "", "", 0, 0, 0, true};
+  view_ = PortView{view_.name,
+                   identity.empty() ? view_.identity : identity,
+                   PortState::Waiting,
+                   "",
+                   "",
+                   "",
+                   0,
+                   0,
+                   0,
+                   true};
 }
 
 bool StationPort::Vanished() {
@@ -72,10 +80,7 @@ bool StationPort::Vanished() {
   view_.present = false;
   holding_ = false;
   if (running_) vanishedDuringAttempt_ = true;
-  // A port gone after its unit passed or failed keeps what it showed until it comes back.
-  if (view_.state == PortState::Waiting || view_.state == PortState::Writing) {
-    view_.state = PortState::Gone;
-  }
+  view_.state = PortState::Gone;
   return running_;
 }
 
@@ -112,7 +117,10 @@ AttemptEnd StationPort::Ended(AttemptEnd end, RunCode code, const std::string& o
                               Clock::time_point now) {
   running_ = false;
   if (vanishedDuringAttempt_ && deviceFound_ && end != AttemptEnd::Passed) end = AttemptEnd::Gone;
-  if (vanishedDuringAttempt_ && !deviceFound_) end = AttemptEnd::NoDevice;
+  // A search stopped (the station ending, its port gone) found no unit.
+  if ((vanishedDuringAttempt_ || end == AttemptEnd::Stopped) && !deviceFound_) {
+    end = AttemptEnd::NoDevice;
+  }
   if (end == AttemptEnd::NoDevice || end == AttemptEnd::PortUnusable) {
     if (end == AttemptEnd::PortUnusable) notBefore_ = now + UnusableRetry;
     if (view_.present) {

@@ -63,8 +63,7 @@ class StationPort {
   void Progress(int percent, long done, long total);
   // The attempt's end as its run told it; the port's state follows. Returns the end as it counts
   // (a device whose port went away during the run is Gone whatever the run said).
-  AttemptEnd Ended(AttemptEnd end, RunCode code, const std::string& outcome,
-                   Clock::time_point now);
+  AttemptEnd Ended(AttemptEnd end, RunCode code, const std::string& outcome, Clock::time_point now);
   // The operator says the next unit is in: a passed or failed port waits again.
   void NextUnit();
 

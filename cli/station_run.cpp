@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "cli/stop_signals.h"
 #include "cli/text_output.h"
 #include "serial/discovery.h"
+#include "serial/port_names.h"
 #include "serial/port_table.h"
 
 namespace {
@@ -44,6 +46,7 @@ struct Slot {
   Slot(const std::string& portText, const std::string& identity)
       : text(portText), port(portText, identity) {}
   std::string text;
+  std::string device;  // the device node the port opened when last looked at
   StationPort port;
   int child = -1;
   bool exiting = false;  // the run closed its output: never signalled again
@@ -84,7 +87,9 @@ class Station {
   void StopRuns(Clock::time_point now, bool signalled);
   bool RunsLeft();
   void Show(Clock::time_point now, bool force);
-  void Note(const Slot& slot) { events_.push_back({slot.port.View(), shift_.Figures(Clock::now())}); }
+  void Note(const Slot& slot) {
+    events_.push_back({slot.port.View(), shift_.Figures(Clock::now())});
+  }
 
   const std::string program_;
   const CliOptions& options_;
@@ -111,7 +116,8 @@ std::string LocalClock() {
   const std::time_t now = std::time(nullptr);
   char text[16] = "";
   // Only the station's own thread reads the clock: the shared buffer is not raced.
-  if (const std::tm* local = std::localtime(&now)) std::strftime(text, sizeof text, "%H:%M:%S", local);
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(text, sizeof text, "%H:%M:%S", local);
   return text;
 }
 
@@ -131,22 +137,31 @@ AttemptEnd EndOf(const StationLine& end) {
 void Station::Look(Clock::time_point now) {
   const SerialPorts table;
   const std::vector<ServedPort> served =
-      ServedPorts(options_.ports, options_.watch, options_.watchFilter, ListSerialPorts(table.Places()));
+      ServedPorts(options_.ports, options_.watch, options_.watchFilter,
+                  ListSerialPorts(table.Places()), [&table](const std::string& name) {
+                    // Where a port link leads: a unit replugged between two looks gets a new one.
+                    const std::string path = table.PortDevicePath(PortIndexFromName(name));
+                    std::error_code failure;
+                    const std::filesystem::path target = std::filesystem::canonical(path, failure);
+                    return failure ? path : target.string();
+                  });
   const std::lock_guard<std::mutex> lock(mutex_);
   std::vector<bool> seen(slots_.size(), false);
   for (const ServedPort& port : served) {
-    Slot* slot = nullptr;
-    for (size_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i].text == port.text) {
-        slot = &slots_[i];
-        seen[i] = port.present;
-      }
-    }
-    if (slot == nullptr) {
+    size_t at = 0;
+    while (at < slots_.size() && slots_[at].text != port.text) ++at;
+    if (at == slots_.size()) {
       slots_.emplace_back(port.text, port.identity);
-      seen.push_back(port.present);
-      slot = &slots_.back();
+      seen.push_back(false);
     }
+    Slot* slot = &slots_[at];
+    seen[at] = port.present;
+    // A port name that now opens another device (a link placed over a fixed port) is a port
+    // unplugged and another plugged in.
+    if (port.present && slot->port.View().present && port.device != slot->device) {
+      seen[at] = false;
+    }
+    slot->device = port.device;
     if (port.present && !slot->port.View().present) {
       slot->port.Appeared(port.identity);
       Note(*slot);
@@ -285,7 +300,8 @@ void Station::Key(char key) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (key == 'a' || key == ' ') {
     for (Slot& slot : slots_) slot.port.NextUnit();
-  } else if (const int index = PortOfKey(key); index >= 0 && index < static_cast<int>(slots_.size())) {
+  } else if (const int index = PortOfKey(key);
+             index >= 0 && index < static_cast<int>(slots_.size())) {
     slots_[static_cast<size_t>(index)].port.NextUnit();
   }
   dirty_ = true;
@@ -342,8 +358,8 @@ void Station::Show(Clock::time_point now, bool force) {
 }
 
 int Station::Run() {
-  WriteWhole(out_, ProfileText(variant_) + "station " + name_ +
-                       ": serving until Ctrl-C" + (terminal_ ? " or q" : "") + "\n");
+  WriteWhole(out_, ProfileText(variant_) + "station " + name_ + ": serving until Ctrl-C" +
+                       (terminal_ ? " or q" : "") + "\n");
   CatchStopSignals();
   if (terminal_) {
     console_.Open();
@@ -383,7 +399,8 @@ int Station::Run() {
   }
   ReleaseStopSignals();
   ForgetChildren();
-  WriteWhole(out_, "station " + name_ + " stopped: " + ShiftText(shift_.Figures(Clock::now())) + "\n");
+  WriteWhole(out_,
+             "station " + name_ + " stopped: " + ShiftText(shift_.Figures(Clock::now())) + "\n");
   return recordLost_ ? 3 : 0;
 }
 
@@ -393,7 +410,9 @@ int RunStation(const std::string& program, WindowVariant variant, const CliOptio
                std::ostream& out, std::ostream& err, bool terminal) {
   Station station(program, variant, options, out, terminal);
   const int status = station.Run();
-  if (status != 0) err << program << ": the record of an attempt could not be written to " << options.record << '\n';
+  if (status != 0)
+    err << program << ": the record of an attempt could not be written to " << options.record
+        << '\n';
   return status;
 }
 

@@ -9,7 +9,7 @@
 
 struct ShiftFigures {
   int passed = 0;
-  int failed = 0;  // failed, stopped or gone while being written
+  int failed = 0;           // failed, stopped or gone while being written
   double yield = 0;         // passed of all units, 0..1; 0 before the first unit
   double unitsPerHour = 0;  // units that ended, over the time since the start
 };

@@ -19,7 +19,8 @@ std::string Lower(std::string text) {
 // A glob with * and ?, over texts already in one letter case.
 bool Matches(const char* pattern, const char* text) {
   if (*pattern == 0) return *text == 0;
-  if (*pattern == '*') return Matches(pattern + 1, text) || (*text != 0 && Matches(pattern, text + 1));
+  if (*pattern == '*')
+    return Matches(pattern + 1, text) || (*text != 0 && Matches(pattern, text + 1));
   if (*text == 0) return false;
   return (*pattern == '?' || *pattern == *text) && Matches(pattern + 1, text + 1);
 }
@@ -63,23 +64,27 @@ bool WatchTakes(const std::string& filter, const SerialPortEntry& port) {
   return Matches(wanted.c_str(), Lower(port.portName).c_str());
 }
 
-std::vector<ServedPort> ServedPorts(const std::vector<std::string>& given, bool watch,
-                                    const std::string& filter,
-                                    const std::vector<SerialPortEntry>& present) {
+std::vector<ServedPort> ServedPorts(
+    const std::vector<std::string>& given, bool watch, const std::string& filter,
+    const std::vector<SerialPortEntry>& present,
+    const std::function<std::string(const std::string&)>& deviceOf) {
+  const auto device = [&deviceOf](const SerialPortEntry* entry) {
+    return entry && deviceOf ? deviceOf(entry->portName) : std::string();
+  };
   std::vector<ServedPort> served;
   std::vector<const SerialPortEntry*> taken;
   for (const std::string& text : given) {
     const SerialPortEntry* entry = EntryOf(text, present);
     if (entry) taken.push_back(entry);
     served.push_back({text, entry ? AdapterIdentity(entry->adapter) : "",
-                      entry != nullptr || DevicePathExists(text)});
+                      entry != nullptr || DevicePathExists(text), device(entry)});
   }
   if (!watch) return served;
   for (const SerialPortEntry& port : present) {
     bool given = false;
     for (const SerialPortEntry* entry : taken) given = given || entry == &port;
     if (!given && WatchTakes(filter, port)) {
-      served.push_back({port.portName, AdapterIdentity(port.adapter), true});
+      served.push_back({port.portName, AdapterIdentity(port.adapter), true, device(&port)});
     }
   }
   return served;

@@ -2,6 +2,7 @@
 // --watch every present port its filter takes, from one look at the system's ports.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct ServedPort {
   std::string text;      // what the attempt's run is given as --port: "COM3", "usb:A5028", a path
   std::string identity;  // the USB adapter, "0403:6001 A50285BI"; empty when none is known
   bool present = false;
+  std::string device;  // the device node it opens now; a new one is a new port plugged in
 };
 
 // "VID:PID SERIAL" of an adapter, as far as it is known.
@@ -22,6 +24,8 @@ bool WatchTakes(const std::string& filter, const SerialPortEntry& port);
 
 // The given ports with whether each is there, then the present ports the filter takes that are
 // not among them (none without `watch`).
-std::vector<ServedPort> ServedPorts(const std::vector<std::string>& given, bool watch,
-                                    const std::string& filter,
-                                    const std::vector<SerialPortEntry>& present);
+// `deviceOf` gives the device node a present port name opens.
+std::vector<ServedPort> ServedPorts(
+    const std::vector<std::string>& given, bool watch, const std::string& filter,
+    const std::vector<SerialPortEntry>& present,
+    const std::function<std::string(const std::string&)>& deviceOf = nullptr);

@@ -109,22 +109,24 @@ std::string Plain(const std::string& screen) {
 TEST(Dashboard, OneRowPerPortInWordsAndColourWithTheHintOfAFailure) {
   DashboardFrame frame{"line-3", "Updater 2.7", "08:15:02", {5, 1, 5.0 / 6, 120}, {}, false};
   PortView writing{"COM1", "", PortState::Writing, "24HJ64, MOTOR-2", "", "", 50, 500, 1000, true};
-  PortView failed{"COM2", "", PortState::Failed, "18F26k80, CAN-NODE", "not Response",
-                  "check the cable", 0, 0, 0, true};
+  PortView failed{
+      "COM2", "",  PortState::Failed, "18F26k80, CAN-NODE", "not Response", "check the cable", 0, 0,
+      0,      true};
   PortView waiting{"COM3", "", PortState::Waiting, "", "", "", 0, 0, 0, true};
   frame.ports = {writing, failed, waiting};
   const std::string screen = DashboardScreen(frame, 100, 30);
   EXPECT_EQ(screen.rfind("\x1b[H", 0), 0u);
-  EXPECT_NE(screen.find("\x1b[1;97;41m FAIL"), std::string::npos);  // red
+  EXPECT_NE(screen.find("\x1b[1;97;41m FAIL"), std::string::npos);     // red
   EXPECT_NE(screen.find("\x1b[1;30;43m writing"), std::string::npos);  // yellow
   const std::string text = Plain(screen);
   EXPECT_NE(text.find("passed 5  failed 1  yield 83.3%  units/h 120"), std::string::npos);
-  EXPECT_NE(text.find(" 1 COM1      writing  24HJ64, MOTOR-2            [##########..........]  50%  500/1000 bytes"),
+  EXPECT_NE(text.find(" 1  COM1      writing  24HJ64, MOTOR-2            [##########..........]  "
+                      "50%  500/1000 bytes"),
             std::string::npos);
-  EXPECT_NE(text.find(" 2 COM2      FAIL     18F26k80, CAN-NODE         not Response"),
+  EXPECT_NE(text.find(" 2  COM2      FAIL     18F26k80, CAN-NODE         not Response"),
             std::string::npos);
   EXPECT_NE(text.find("> check the cable"), std::string::npos);
-  EXPECT_NE(text.find(" 3 COM3      waiting"), std::string::npos);
+  EXPECT_NE(text.find(" 3  COM3      waiting"), std::string::npos);
 
   // Lines never run past the width, and ports that do not fit are counted.
   const std::string narrow = Plain(DashboardScreen(frame, 30, 8));
@@ -144,8 +146,9 @@ TEST(Dashboard, KeysAndEventLines) {
     EXPECT_EQ(PortOfKey(PortKey(i)), static_cast<int>(i));
   }
   EXPECT_EQ(PortOfKey('a'), -1);
-  PortView passed{"COM4", "0403:6001 A5", PortState::Passed, "24HJ64, MOTOR-2", "Program Ok", "",
-                  100, 0, 0, true};
+  PortView passed{
+      "COM4", "0403:6001 A5", PortState::Passed, "24HJ64, MOTOR-2", "Program Ok", "", 100, 0, 0,
+      true};
   EXPECT_EQ(EventLine("08:00:00", passed, {1, 0, 1, 0}),
             "08:00:00 COM4 PASS [0403:6001 A5] 24HJ64, MOTOR-2: Program Ok (passed 1  failed 0  "
             "yield 100.0%  units/h 0)\n");
@@ -154,7 +157,8 @@ TEST(Dashboard, KeysAndEventLines) {
 }
 
 TEST(StationRecord, TheStationsFieldsEndTheDevicesRecord) {
-  const StationFields fields{"line-3", "COM2", "0403:6001 A5", AttemptEnd::Gone, {4, 2, 4.0 / 6, 30}};
+  const StationFields fields{
+      "line-3", "COM2", "0403:6001 A5", AttemptEnd::Gone, {4, 2, 4.0 / 6, 30}};
   EXPECT_EQ(StationRecordLine("{\"port\":\"COM2\",\"outcome\":-1}\n", fields),
             "{\"port\":\"COM2\",\"outcome\":-1,\"station\":\"line-3\",\"stationPort\":\"COM2\","
             "\"portIdentity\":\"0403:6001 A5\",\"attempt\":\"gone\",\"shiftPassed\":4,"
@@ -163,10 +167,9 @@ TEST(StationRecord, TheStationsFieldsEndTheDevicesRecord) {
 }
 
 TEST(StationWatch, GivenPortsAndTheFilter) {
-  std::vector<SerialPortEntry> present{
-      {"", "COM1", {}},
-      {"", "COM33", {"0403", "6001", "A5", "ftdi_sio", ""}},
-      {"", "COM34", {"10c4", "ea60", "B7", "cp210x", ""}}};
+  std::vector<SerialPortEntry> present{{"", "COM1", {}},
+                                       {"", "COM33", {"0403", "6001", "A5", "ftdi_sio", ""}},
+                                       {"", "COM34", {"10c4", "ea60", "B7", "cp210x", ""}}};
   EXPECT_TRUE(WatchTakes("", present[0]));
   EXPECT_TRUE(WatchTakes("usb:0403:6001", present[1]));
   EXPECT_FALSE(WatchTakes("usb:0403:6001", present[2]));
