@@ -206,7 +206,7 @@ TEST_F(Station, PlugCyclesOnSeveralPorts) {
   const pid_t station = Spawn(argv, environment, dir + "/station.out");
   ASSERT_GT(station, 0);
 
-  int unitsFailed = 0, twice = 0, mixed = 0;
+  int unitsFailed = 0, twice = 0, identifiedAgain = 0, mixed = 0;
   std::vector<double> readyMs;
   for (int cycle = 0; cycle < cycles; ++cycle) {
     std::map<int, Clock::time_point> plugged;
@@ -243,8 +243,10 @@ TEST_F(Station, PlugCyclesOnSeveralPorts) {
         << ReadFile(dir + "/station.out") << ReadFile(record);
     for (int n = 1; n <= ports; ++n) {
       const std::string summary = Unplug(First + n, tags[n]);
-      // A unit searched again after its write would have been identified twice.
-      if (summary.find("\"identifications\":1,") == std::string::npos) ++twice;
+      // A unit written again would have entered programming mode twice; one searched again after
+      // its attempt would have answered more than one identification.
+      if (summary.find("\"programMode\":1,") == std::string::npos) ++twice;
+      if (summary.find("\"identifications\":1,") == std::string::npos) ++identifiedAgain;
     }
     // An operator's hand takes longer than this between two units.
     std::this_thread::sleep_for(300ms);
@@ -269,8 +271,9 @@ TEST_F(Station, PlugCyclesOnSeveralPorts) {
   const double median = readyMs.empty() ? 0 : readyMs[readyMs.size() / 2];
   std::cout << "station cycles: " << ports << " ports x " << cycles << " cycles, " << records
             << " records, " << failed << " failed on purpose, " << twice << " units written twice, "
-            << mixed << " mixed between ports; plug to writing: median " << median << " ms, worst "
-            << worst << " ms\n";
+            << identifiedAgain << " identified more than once, " << mixed
+            << " mixed between ports; plug to writing: median " << median << " ms, worst " << worst
+            << " ms\n";
   EXPECT_EQ(records, ports * cycles);
   EXPECT_EQ(failed, unitsFailed);
   EXPECT_EQ(twice, 0);
