@@ -126,6 +126,12 @@ TEST_F(Station, TheDashboardShowsEachPortsStateOnATerminal) {
   winsize size{20, 110, 0, 0};
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   const std::string record = dir + "/station.jsonl";
+  // The units are in before the station starts: it never looks at a port whose link is not there
+  // yet.
+  Plug(1, FastChip254, "pass");
+  Args refusing = FastChip254;
+  refusing.insert(refusing.end(), {"--refuse", "3x9"});
+  Plug(2, refusing, "fail");
   const pid_t station = fork();
   ASSERT_GE(station, 0);
   if (station == 0) {
@@ -141,10 +147,6 @@ TEST_F(Station, TheDashboardShowsEachPortsStateOnATerminal) {
     _exit(127);
   }
   close(slave);
-  Plug(1, FastChip254, "pass");
-  Args refusing = FastChip254;
-  refusing.insert(refusing.end(), {"--refuse", "3x9"});
-  Plug(2, refusing, "fail");
 
   std::string output;
   std::vector<std::string> screen;
