@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "processes.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -94,26 +95,9 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 const Args PacedChip254{"--chip", "254",    "--version", "9",      "--print",
                         "16",     "--prep", "0x11",      "--pace", "115200"};
 
-class ProductionLine : public ::testing::Test {
+class ProductionLine : public ProgramFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kestrel-line-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    for (const char* folder : {"ports", "settings", "config", "tmp"}) {
-      fs::create_directories(dir + "/" + folder);
-    }
-    environment = {"KESTREL_PORTS=" + dir + "/ports", "KESTREL_SETTINGS_ROOT=" + dir + "/settings",
-                   "XDG_CONFIG_HOME=" + dir + "/config", "TMPDIR=" + dir + "/tmp",
-                   "XDG_RUNTIME_DIR="};
-  }
-  void TearDown() override {
-    for (auto& [port, pid] : devices) {
-      kill(pid, SIGKILL);
-      WaitExit(pid, 5s);
-    }
-    fs::remove_all(dir);
-  }
+  ProductionLine() : ProgramFolderTest("kestrel-line-e2e") {}
 
   // A device linked as COMn; its files are named after n.
   void StartDevice(int n, const Args& args) {
@@ -183,9 +167,6 @@ class ProductionLine : public ::testing::Test {
     WaitForWriting(linePorts);
   }
 
-  std::string dir;
-  std::vector<std::string> environment;
-  std::map<int, pid_t> devices;
   // Set by StartTwoWritingPorts.
   Args linePorts;
   pid_t lineCli = -1;

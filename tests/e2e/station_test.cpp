@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "processes.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -47,26 +48,9 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-class Station : public ::testing::Test {
+class Station : public ProgramFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kestrel-station-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    for (const char* folder : {"ports", "settings", "config", "tmp"}) {
-      fs::create_directories(dir + "/" + folder);
-    }
-    environment = {"KESTREL_PORTS=" + dir + "/ports", "KESTREL_SETTINGS_ROOT=" + dir + "/settings",
-                   "XDG_CONFIG_HOME=" + dir + "/config", "TMPDIR=" + dir + "/tmp",
-                   "XDG_RUNTIME_DIR="};
-  }
-  void TearDown() override {
-    for (auto& [port, pid] : devices) {
-      kill(pid, SIGKILL);
-      WaitExit(pid, 5s);
-    }
-    fs::remove_all(dir);
-  }
+  Station() : ProgramFolderTest("kestrel-station-e2e") {}
 
   // A device plugged in as COMn; `tag` names its files.
   void Plug(int n, const Args& args, const std::string& tag) {
@@ -91,10 +75,6 @@ class Station : public ::testing::Test {
     devices.erase(n);
     return ReadFile(dir + "/" + tag + ".json");
   }
-
-  std::string dir;
-  std::vector<std::string> environment;
-  std::map<int, pid_t> devices;
 };
 
 // The last full screen of a terminal's output, without its colour sequences, as lines.
