@@ -54,10 +54,8 @@ inline const Target Chip72Old{"cannode_26k80.hex",
 using DeviceArgs = std::vector<std::string>;
 inline const DeviceArgs Device254{"--chip",  "254", "--version", "9",
                                   "--print", "16",  "--prep",    "0x11"};
-// The 8-bit device writes an EEPROM byte in 0.2 ms instead of 4 ms: its 1024 bytes would add 4 s to
-// every run.
-inline const DeviceArgs Device72{"--chip", "72",   "--version",     "5",  "--print", "5",
-                                 "--prep", "0x84", "--eeprom-time", "0.2"};
+inline const DeviceArgs Device72{"--chip",  "72", "--version", "5",
+                                 "--print", "5",  "--prep",    "0x84"};
 
 struct SkipRange {
   int32_t start = 0;
